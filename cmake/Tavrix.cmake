@@ -1,0 +1,28 @@
+# Helpers shared by every folder.
+
+# tvx_glob_sources(<var> <dir>): the .cpp files of one folder (not its tests/).
+function(tvx_glob_sources var dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(${var} ${_src} PARENT_SCOPE)
+endfunction()
+
+# tvx_add_tests(<name> LIBS <libs...> [SOURCES <extra...>] [PROPERTIES ...]):
+# one GoogleTest program per folder from tests/*.cpp, run by CTest with its own
+# temporary session and configuration folders (see scripts/ctest_env.sh).
+function(tvx_add_tests name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT _tests)
+    return()
+  endif()
+  add_executable(${name} ${_tests} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

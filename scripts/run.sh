@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The main job: builds, starts the simulated telephone on a pseudo-terminal and
+# runs a client against it through the client library and the link server.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=$(bash "$top/scripts/build.sh" | tail -n 1)
+if [ ! -x "$dir/bin/tavrix_demo" ]; then
+  echo "The demo program is not built yet (bin/tavrix_demo)." >&2
+  exit 1
+fi
+exec "$dir/bin/tavrix_demo" "$@"
