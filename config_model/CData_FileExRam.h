@@ -19,6 +19,9 @@ public:
     static constexpr size_t MAX_PATH_LEN = 259;     // longer paths are refused
     static constexpr size_t MAX_SECTION_LEN = 103;  // longest section name held
 
+    // "$HOME/K600Cf.Zrn": the path of the shared instance until it is given another.
+    static std::string DefaultPath();
+
     explicit CData_FileExRam(const char* path);
     ~CData_FileExRam();
     CData_FileExRam(const CData_FileExRam&) = delete;
@@ -70,6 +73,7 @@ private:
     int m_lockFd = -1;  // the existing file, locked while it is rewritten
     bool m_bRead = false;
     bool m_bWriteFailed = false;
+    std::string m_strTarget;  // the file that the written one replaces
     std::string m_strTempPath;
     bool m_bSectionFound = false;
     std::string m_strSection;
