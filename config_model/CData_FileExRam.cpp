@@ -249,13 +249,16 @@ bool CData_FileExRam::SelectSection(std::string_view section, const char* fn) {
     return m_bSectionFound;
 }
 
-long CData_FileExRam::FindKey(std::string_view key) const {
+long CData_FileExRam::FindKey(std::string_view key, uint32_t* lineNo) const {
     for (uint32_t l = uint32_t(m_nSectionStart); l < m_lines->GetCount(); ++l) {
         const char* line = m_lines->GetAt(l);
         if (line[0] == '[') break;
         size_t k = 0;
         while (k < key.size() && line[k] != '\0' && line[k] == key[k]) ++k;
-        if (k == key.size() && line[k] == '=') return long(line + k + 1 - m_buffer.data());
+        if (k == key.size() && line[k] == '=') {
+            if (lineNo) *lineNo = l;
+            return long(line + k + 1 - m_buffer.data());
+        }
     }
     return -1;
 }
@@ -296,7 +299,8 @@ int CData_FileExRam::GetStruct(std::string_view section, std::string_view key, v
         TraceLine(kTag, "GetStruct() File not opened!");
         return 0;
     }
-    long at = SelectSection(section, "GetStruct()") ? FindKey(key) : -1;
+    uint32_t keyLine = 0;
+    long at = SelectSection(section, "GetStruct()") ? FindKey(key, &keyLine) : -1;
     if (at < 0 || !dest || n < 0) {
         TraceLine(kTag, m_strSection + " GetStruct() default: " + std::string(key));
         return 0;
@@ -328,7 +332,15 @@ int CData_FileExRam::GetStruct(std::string_view section, std::string_view key, v
     }
     // Raw bytes as they stand in the file, CR, LF and "]" included.
     size_t avail = m_raw.size() - size_t(at);
-    std::memcpy(dest, m_raw.data() + at, std::min(avail, size_t(n)));
+    size_t end = size_t(at) + std::min(avail, size_t(n));
+    std::memcpy(dest, m_raw.data() + at, end - size_t(at));
+    // Pieces of the value that the scan took for lines of their own are no lines:
+    // empty them, so that later key searches neither match nor stop at them.
+    for (uint32_t l = keyLine + 1; l < m_lines->GetCount(); ++l) {
+        size_t start = size_t(m_lines->GetAt(l) - m_buffer.data());
+        if (start >= end) break;
+        m_buffer[start] = '\0';
+    }
     return 1;
 }
 

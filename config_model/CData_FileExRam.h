@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,8 +63,9 @@ public:
 
 private:
     bool SelectSection(std::string_view section, const char* fn);
-    // The offset of the value behind "key=" in the current section, or -1.
-    long FindKey(std::string_view key) const;
+    // The offset of the value behind "key=" in the current section, or -1; the
+    // number of its line in *line.
+    long FindKey(std::string_view key, uint32_t* line = nullptr) const;
     bool WriteAll(const void* p, size_t n);
     bool WriteHeaderIfNew(std::string_view section);
     void Release();

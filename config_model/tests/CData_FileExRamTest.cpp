@@ -341,3 +341,27 @@ TEST_F(FileExRam, TraceOfMissingSectionAndKeys) {
     EXPECT_NE(trace.find("CData_FileExRam: S GetString() default: Z\r\n"), std::string::npos);
     EXPECT_NE(trace.find("CData_FileExRam: GetString() File not opened!\r\n"), std::string::npos);
 }
+
+TEST_F(FileExRam, PiecesOfARawValueAreNotKeysOrSections) {
+    // Macro codes may hold CR and LF; what follows them in the value must not
+    // answer a key search, nor end the section.
+    const std::string image = std::string("\x01\r\nLoud=6\r\n[X", 13);
+    CData_FileExRam f(Path().c_str());
+    ASSERT_EQ(f.Open(0), 1);
+    f.PutString("Key_00000000", "KeyUse", "MACRO");
+    f.PutStruct("Key_00000000", "MacroStruct", image.data(), int(image.size()));
+    f.PutString("Key_00000000", "After", "a");
+    f.PutString("Key_00000001", "KeyUse", "DIAL");
+    ASSERT_EQ(f.Close(), 1);
+    ASSERT_EQ(f.Open(1), 1);
+    char back[13];
+    EXPECT_EQ(f.GetStruct("Key_00000000", "MacroStruct", back, 13), 1);
+    EXPECT_EQ(std::string(back, 13), image);
+    std::string v;
+    EXPECT_EQ(f.GetString("Key_00000000", "Loud", "def", v), 0);
+    EXPECT_EQ(v, "def");
+    EXPECT_EQ(f.GetString("Key_00000000", "After", "def", v), 1);
+    EXPECT_EQ(v, "a");
+    EXPECT_EQ(f.GetString("Key_00000001", "KeyUse", "", v), 1);
+    EXPECT_EQ(v, "DIAL");
+}
