@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "CLink_Tavrix.h"
+#include "TestPrograms.h"
 
 int main(int argc, char** argv) {
+    plat::testing::helperProgramGuard();
     if (argc < 3) return 2;
     CLink_Tavrix link;
     unsigned msg = 0;
