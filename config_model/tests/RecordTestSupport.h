@@ -51,6 +51,17 @@ inline Bytes Text(const std::string& s) {
     return out;
 }
 
+// The keys of a written file, in their order ("[" lines and empty lines left out).
+inline std::vector<std::string> KeysOf(const std::string& file) {
+    std::vector<std::string> keys;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line == "\r" || line[0] == '[') continue;
+        keys.push_back(line.substr(0, line.find('=')));
+    }
+    return keys;
+}
+
 class RecordTest : public ::testing::Test {
 protected:
     std::filesystem::path FilePath() const { return session.root() / "Test.Zrn"; }
