@@ -38,7 +38,7 @@ int CData_DialVip::MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) {
         case DATADIR_DECODE: {
             CBlockReader r(buffer);
             if (!r.Header(BLOCK_ID, m_nIndex)) return 0;
-            (void)(r.Text(Msn, MSN_MAX) && r.Text(Name, NAME_MAX, CHARSET_NAME));
+            (void)(r.Text(Msn, MSN_MAX) && r.Text(Name, VIPNAME_MAX, CHARSET_NAME));
             RefileText(Msn, StrToMsnExt);
             RefileText(Name, StrToName);
             return r.Result();
@@ -47,7 +47,7 @@ int CData_DialVip::MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) {
             CBlockWriter w(buffer);
             w.Header(BLOCK_ID, BLOCK_KIND_DATA, m_nIndex);
             w.Text(Msn, MSN_MAX);
-            w.Text(Name, NAME_MAX, CHARSET_NAME);
+            w.Text(Name, VIPNAME_MAX, CHARSET_NAME);
             return w.Result();
         }
         case DATADIR_REQUEST:

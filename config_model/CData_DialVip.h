@@ -13,7 +13,7 @@ class CData_DialVip : public CData {
 public:
     static constexpr uint8_t BLOCK_ID = 0x62;
     static constexpr int MSN_MAX = 26;
-    static constexpr int NAME_MAX = 20;
+    static constexpr int VIPNAME_MAX = 20;
 
     CData_DialVip() { SetName("DialVip"); }
     void SetIndex(int i) { SetIndexAndName(i, "DialVip"); }
