@@ -287,8 +287,8 @@ void CData_Basic::CheckReceived(int part) {
         case PART_TONES:
             RefileRange(ToneKnock, 0, 2);
             RefileValue(Silence, SilenceToStr, StrToSilence);
-            for (int* loud : {&LoudBox, &LoudKnock, &LoudSilence, &LoudAlarmCall})
-                RefileValue(*loud, LoudToStr, StrToLoud);
+            for (int* loud : {&LoudBox, &LoudKnock, &LoudSilence}) RefileValue(*loud, LoudToStr, StrToLoud);
+            if (AppData().m_bPropLoudAlarmCall) RefileValue(LoudAlarmCall, LoudToStr, StrToLoud);
             RefileValue(LoudHand, LoudHandToStr, StrToLoudHand);
             break;
         case PART_LCR:

@@ -39,7 +39,6 @@ public:
 
     // Every field but the PIN (ToneFlag included).
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // The 36 keys in file order; reading starts from the defaults. Returns 1.
     int MoveFile(int direction, int context) override;
     // Traces "MoveBlock()"; the part selects the block (see the enum).

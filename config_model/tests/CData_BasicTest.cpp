@@ -173,6 +173,24 @@ TEST_F(Basic, OptionalFieldsFollowTheProperties) {
     EXPECT_EQ(Decode(b, {0x34, 0x01, 1, 1, 0, 1, 1}, 4), 0);
 }
 
+TEST_F(Basic, OversizeTextsAreSentAtTheirMaximum) {
+    CData_Basic b;
+    b.PayMult = "";
+    b.PayStr = "EURO-Cent";
+    b.DirectCall = std::string(30, '1');
+    b.UnitName = std::string(25, 'u');
+    b.PIN = "123456";
+    EXPECT_EQ(Build(b, DATADIR_DATA, 5), Concat({{0x38, 0x01, 0, 0, 0},
+                                                 Text("EURO-C"),
+                                                 Text("55"),
+                                                 Text(""),
+                                                 Text(""),
+                                                 Text(std::string(26, '1')),
+                                                 {4, 0, 0, 0, 0}}));
+    EXPECT_EQ(Build(b, DATADIR_DATA, 6), Concat({{0x11, 0x01}, Text(std::string(20, 'u'))}));
+    EXPECT_EQ(Build(b, DATADIR_DATA, 256), Concat({{0x18, 0x01}, Text("1234")}));
+}
+
 TEST_F(Basic, ChargeBlockOfAnOlderTelephone) {
     CData_Basic b;
     b.PayCounter = 77;
