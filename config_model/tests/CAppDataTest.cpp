@@ -618,3 +618,35 @@ TEST(CAppData, Traces) {
           "App: ProfileSettingsSet()\r\n", "App: ChooseRegistryKey() invalid Registry value ignored: ..\\x\r\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
+
+TEST(CAppData, AdmittedTypesOfEveryFirmForEveryType) {
+    // Types in the order of their admission flags: K600 K610 K620 KV600 KV610 KV620 KV605 KV590.
+    struct Firm {
+        const char* oem;
+        const char* admitted;
+    };
+    const Firm firms[] = {
+        {"ZARNU", "11111100"}, {"DUMESKA", "11111100"}, {"BORVANIS", "11111100"}, {"OSKAPIR", "11111100"},
+        {"LUMBA", "00011000"}, {"JARDENO", "00011000"}, {"GRIMOLA", "00010000"},  {"HOSTRA", "00010000"},
+    };
+    const int types[] = {K600, K610, K620, KV600, KV610, KV620, KV605, KV590};
+    for (const auto& f : firms) {
+        for (int type : types) {
+            SCOPED_TRACE(testing::Message() << f.oem << " type " << type);
+            CAppData app;
+            app.m_nVersion = 2100;
+            app.m_strOem = f.oem;
+            app.m_strCountry = "GER";
+            app.DerivatToProperties(type);
+            const int flags[] = {app.m_bPropTypeK600,  app.m_bPropTypeK610,  app.m_bPropTypeK620,
+                                 app.m_bPropTypeKV600, app.m_bPropTypeKV610, app.m_bPropTypeKV620,
+                                 app.m_bPropTypeKV605, app.m_bPropTypeKV590};
+            std::string got;
+            for (int v : flags) got += char('0' + v);
+            EXPECT_EQ(got, f.admitted);
+            const bool small = type == KV590 || type == KV605;
+            EXPECT_EQ(app.m_bPropR900, small ? 0 : 1);
+            EXPECT_EQ(app.m_bPropDispListLed, small ? 0 : 1);
+        }
+    }
+}

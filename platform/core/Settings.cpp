@@ -80,7 +80,10 @@ int Settings::getInt(std::string_view section, std::string_view name, int defaul
 std::string Settings::getString(std::string_view section, std::string_view name, std::string_view defaultValue) const {
     if (!settings_) return std::string(defaultValue);
     QVariant v = settings_->value(settingsKey(section, name));
-    if (!v.isValid() || !v.canConvert<QString>()) return std::string(defaultValue);
+    if (!v.isValid()) return std::string(defaultValue);
+    // A hand-edited value with commas reads as a list; give it back as it stood.
+    if (v.typeId() == QMetaType::QStringList) return qStringToCp1252(v.toStringList().join(','));
+    if (!v.canConvert<QString>()) return std::string(defaultValue);
     return qStringToCp1252(v.toString());
 }
 

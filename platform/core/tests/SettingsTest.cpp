@@ -57,6 +57,20 @@ TEST(Settings, UnreadableIntegersGiveTheDefault) {
     EXPECT_EQ(s.getInt("Transfer", "TimerData", 2000), 2000);
 }
 
+// The store's own format doubles backslashes in values.
+TEST(Settings, HandEditedTextsReadAsWritten) {
+    plat::testing::TempSession session;
+    fs::create_directories(session.configDir() / "zarnu");
+    std::ofstream(session.configDir() / "zarnu" / "Flashdesk.conf")
+        << "[File]\nLastPath=C:\\\\Firm\\\\a,b.hex\nLastName=\"x, y.hex\"\nCount=3\n";
+    plat::Settings s("zarnu", "Flashdesk");
+    EXPECT_EQ(s.getString("File", "LastPath", ""), "C:\\Firm\\a,b.hex");
+    EXPECT_EQ(s.getString("File", "LastName", ""), "x, y.hex");
+    EXPECT_EQ(s.getString("File", "Count", ""), "3");
+    EXPECT_TRUE(s.setString("File", "LastName", "@a, b;c=\"d\""));
+    EXPECT_EQ(plat::Settings("zarnu", "Flashdesk").getString("File", "LastName", ""), "@a, b;c=\"d\"");
+}
+
 TEST(Settings, KeysAreNamesNeverPaths) {
     plat::testing::TempSession session;
     struct Case {
