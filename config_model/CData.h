@@ -50,7 +50,8 @@ public:
 
     // name := baseName + "_%08X" of the index.
     void SetName(const char* baseName);
-    const std::string& GetName() const { return m_strName; }
+    // The section name ("GetName" stays free for records that name their class).
+    const std::string& GetSectionName() const { return m_strName; }
     int GetIndex() const { return m_nIndex; }
 
     // The shared configuration file of the program, created on first use with

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class CData_FileExRam {
 public:
     static constexpr size_t MAX_PATH_LEN = 259;     // longer paths are refused
     static constexpr size_t MAX_SECTION_LEN = 103;  // longest section name held
+
+    // "$HOME/K600Cf.Zrn": the path of the shared instance until it is given another.
+    static std::string DefaultPath();
 
     explicit CData_FileExRam(const char* path);
     ~CData_FileExRam();
@@ -59,8 +63,9 @@ public:
 
 private:
     bool SelectSection(std::string_view section, const char* fn);
-    // The offset of the value behind "key=" in the current section, or -1.
-    long FindKey(std::string_view key) const;
+    // The offset of the value behind "key=" in the current section, or -1; the
+    // number of its line in *line.
+    long FindKey(std::string_view key, uint32_t* line = nullptr) const;
     bool WriteAll(const void* p, size_t n);
     bool WriteHeaderIfNew(std::string_view section);
     void Release();
@@ -70,6 +75,7 @@ private:
     int m_lockFd = -1;  // the existing file, locked while it is rewritten
     bool m_bRead = false;
     bool m_bWriteFailed = false;
+    std::string m_strTarget;  // the file that the written one replaces
     std::string m_strTempPath;
     bool m_bSectionFound = false;
     std::string m_strSection;

@@ -51,10 +51,10 @@ public:
 
 TEST(CData, SectionNames) {
     Plain plain;
-    EXPECT_EQ(plain.GetName(), "CData");
+    EXPECT_EQ(plain.GetSectionName(), "CData");
     EXPECT_EQ(plain.GetIndex(), 0);
     Sample s;
-    EXPECT_EQ(s.GetName(), "Sample_00000000");
+    EXPECT_EQ(s.GetSectionName(), "Sample_00000000");
     struct Case {
         int index;
         const char* name;
@@ -63,7 +63,7 @@ TEST(CData, SectionNames) {
         {10, "Sample_0000000A"}, {61, "Sample_0000003D"}, {255, "Sample_000000FF"}, {-1, "Sample_FFFFFFFF"}};
     for (const auto& c : cases) {
         s.SetIndex(c.index);
-        EXPECT_EQ(s.GetName(), c.name);
+        EXPECT_EQ(s.GetSectionName(), c.name);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(CData, EqualityAndCopy) {
     EXPECT_TRUE(a != b);  // index alone makes them differ
     a = b;
     EXPECT_TRUE(a == b);
-    EXPECT_EQ(a.GetName(), "Sample_00000001");
+    EXPECT_EQ(a.GetSectionName(), "Sample_00000001");
 }
 
 TEST(CData, BaseOperationsThatAreNotImplemented) {

@@ -11,22 +11,11 @@
 
 #include "SerialPort.h"
 #include "TempSession.h"
+#include "TestPty.h"
 
 namespace {
 
-// A pseudo-terminal whose master end stands for the far side of the line.
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-        slave = ::ptsname(master);
-    }
-    ~Pty() {
-        if (master >= 0) ::close(master);
-    }
-};
+using Pty = plat::testing::TestPty;
 
 // Reads from fd until want bytes came or a second passed.
 std::vector<uint8_t> ReadFd(int fd, size_t want) {
@@ -118,29 +107,29 @@ TEST(SerialPorts, OpenFailuresSayWhy) {
 TEST(SerialPorts, PermissionDenied) {
     if (::geteuid() == 0) GTEST_SKIP() << "root opens everything";
     Pty pty;
-    ASSERT_FALSE(pty.slave.empty());
-    ASSERT_EQ(::chmod(pty.slave.c_str(), 0), 0);
+    ASSERT_FALSE(pty.slave().empty());
+    ASSERT_EQ(::chmod(pty.slave().c_str(), 0), 0);
     plat::SerialPort p;
     std::string why;
-    EXPECT_FALSE(p.open(pty.slave, &why));
+    EXPECT_FALSE(p.open(pty.slave(), &why));
     EXPECT_EQ(why, "permission denied");
 }
 
 TEST(SerialPorts, SecondOpenerIsRefusedAlsoFromAnotherProcess) {
     Pty pty;
-    ASSERT_FALSE(pty.slave.empty());
+    ASSERT_FALSE(pty.slave().empty());
     plat::SerialPort first;
     std::string why;
-    ASSERT_TRUE(first.open(pty.slave, &why)) << why;
+    ASSERT_TRUE(first.open(pty.slave(), &why)) << why;
     plat::SerialPort second;
-    EXPECT_FALSE(second.open(pty.slave, &why));
+    EXPECT_FALSE(second.open(pty.slave(), &why));
     EXPECT_EQ(why, "busy");
 
     pid_t pid = ::fork();
     if (pid == 0) {
         plat::SerialPort other;
         std::string w;
-        ::_exit(!other.open(pty.slave, &w) && w == "busy" ? 0 : 1);
+        ::_exit(!other.open(pty.slave(), &w) && w == "busy" ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -148,15 +137,15 @@ TEST(SerialPorts, SecondOpenerIsRefusedAlsoFromAnotherProcess) {
 
     // Free again once closed.
     first.close();
-    EXPECT_TRUE(second.open(pty.slave, &why)) << why;
+    EXPECT_TRUE(second.open(pty.slave(), &why)) << why;
 }
 
 TEST(SerialPorts, RawBytesBothWaysAndNoModemLines) {
     Pty pty;
-    ASSERT_FALSE(pty.slave.empty());
+    ASSERT_FALSE(pty.slave().empty());
     plat::SerialPort p;
     std::string why;
-    ASSERT_TRUE(p.open(pty.slave, &why)) << why;
+    ASSERT_TRUE(p.open(pty.slave(), &why)) << why;
     ASSERT_TRUE(p.setLine({57600, true}, &why)) << why;
     unsigned lines = 0;
     EXPECT_FALSE(p.modemLines(&lines, &why));
@@ -165,9 +154,9 @@ TEST(SerialPorts, RawBytesBothWaysAndNoModemLines) {
     std::vector<uint8_t> all;
     for (int v = 0; v < 256; ++v) all.push_back(static_cast<uint8_t>(v));
     ASSERT_EQ(p.write(all.data(), all.size()), 256);
-    EXPECT_EQ(ReadFd(pty.master, 256), all);
+    EXPECT_EQ(ReadFd(pty.master(), 256), all);
 
-    ASSERT_EQ(::write(pty.master, all.data(), all.size()), 256);
+    ASSERT_EQ(::write(pty.master(), all.data(), all.size()), 256);
     std::vector<uint8_t> got;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (got.size() < 256 && std::chrono::steady_clock::now() < until) {
