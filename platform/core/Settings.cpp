@@ -5,6 +5,9 @@
 #include <QString>
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "TextCodec.h"
 
 namespace plat {
@@ -15,7 +18,14 @@ std::string configHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/') return xdg;
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config";
+    if (home && *home == '/') return std::string(home) + "/.config";
+    // No usable HOME: the account's home directory.
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+        return std::string(found->pw_dir) + "/.config";
+    return "/nonexistent/.config";
 }
 
 // "Debug\Level" -> "Debug/Level"; QSettings separates groups with '/'.

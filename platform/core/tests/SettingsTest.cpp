@@ -17,6 +17,16 @@ TEST(Settings, FileFollowsCompanyAndProgramUnderConfigHome) {
     EXPECT_TRUE(fs::exists(s.filePath()));
 }
 
+TEST(Settings, WithoutConfigHomeTheHomeFolderHoldsThem) {
+    plat::testing::TempSession session;
+    for (const char* xdg : {"", "relative/path"}) {
+        SCOPED_TRACE(xdg);
+        ::setenv("XDG_CONFIG_HOME", xdg, 1);
+        EXPECT_EQ(plat::Settings("zarnu", "Flashdesk").filePath(),
+                  (session.root() / ".config" / "zarnu" / "Flashdesk.conf").string());
+    }
+}
+
 TEST(Settings, MissingValuesGiveDefaultsAndWrittenOnesReadBackInANewObject) {
     plat::testing::TempSession session;
     {
