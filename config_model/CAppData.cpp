@@ -56,8 +56,10 @@ CAppData::~CAppData() {
 }
 
 CAppData& AppData() {
+    if (g_current) return *g_current;
+    // Built only when no application data lives; it then stands in as current.
     static CAppData fallback;
-    return g_current ? *g_current : fallback;
+    return fallback;
 }
 
 int CAppData::DerivatLoad() {
