@@ -184,7 +184,9 @@ unsigned int CFile_IOUSB::doDeviceRead(plat::Device& hDevice, void* pBuffer, uns
         if (TraceIsOn())
             Trace(("doDeviceRead() - transfer of " + std::to_string(bytes) + " bytes too long, dropped").c_str());
     } else {
-        Trace("doDeviceRead() - Read failed");
+        // Cancelled or not open: Close ended it, which is no failure of the device.
+        if (status != plat::DeviceStatus::Cancelled && status != plat::DeviceStatus::NotOpen)
+            Trace("doDeviceRead() - Read failed");
         bFailed = true;
     }
     Trace("doDeviceRead() - Ende");
