@@ -1,0 +1,404 @@
+#include "MessageChannel.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Session.h"
+#include "Window.h"
+
+namespace plat::detail {
+
+namespace {
+
+constexpr std::uint32_t kFrameMagic = 0x54565846;  // one message
+constexpr std::uint32_t kReplyMagic = 0x54565852;  // its answer
+constexpr std::uint32_t kMaxCopyData = 1u << 20;   // larger copy data is refused
+constexpr unsigned kMaxReceiverWaitMs = 60000;
+
+struct Frame {
+    std::uint32_t magic;
+    std::uint32_t kind;
+    std::uint32_t target;
+    std::uint32_t msg;
+    std::uint64_t wParam;
+    std::int64_t lParam;
+    std::uint64_t dwData;
+    std::uint32_t dataLen;
+    std::uint32_t timeoutMs;
+};
+
+struct Reply {
+    std::uint32_t magic;
+    std::uint32_t delivered;
+    std::int64_t result;
+};
+
+std::uint32_t ownPid() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Reads or writes all bytes before the deadline; false on error, end or time-out.
+bool ioAll(int fd, void* buf, size_t n, bool writing, Clock::time_point deadline, bool* sawEnd = nullptr) {
+    auto* p = static_cast<std::uint8_t*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        pollfd pfd{fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+        int pr = ::poll(&pfd, 1, remainingMs(deadline));
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr <= 0) return false;
+        ssize_t r = writing ? ::send(fd, p + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                            : ::recv(fd, p + done, n - done, MSG_DONTWAIT);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r == 0 && !writing && sawEnd && done == 0) *sawEnd = true;
+        if (r <= 0) return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Blocking read of all bytes (receiver side); false at the end of the stream.
+bool readAll(int fd, void* buf, size_t n) {
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (n > 0) {
+        ssize_t r = ::recv(fd, p, n, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool peerIsSameUser(int fd, std::uint32_t* pid) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (pid) *pid = static_cast<std::uint32_t>(cred.pid);
+    return cred.uid == ::getuid();
+}
+
+bool fillAddress(std::uint32_t pid, sockaddr_un* addr) {
+    std::string path = socketPath(pid);
+    if (path.empty() || path.size() >= sizeof addr->sun_path) return false;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// --- receiving ---
+
+void serveConnection(int fd) {
+    for (;;) {
+        Frame f{};
+        if (!readAll(fd, &f, sizeof f) || f.magic != kFrameMagic || f.dataLen > kMaxCopyData) break;
+        std::vector<std::uint8_t> data(f.dataLen);
+        if (f.dataLen && !readAll(fd, data.data(), data.size())) break;
+        Reply reply{kReplyMagic, 0, 0};
+        LResult result = 0;
+        unsigned wait = f.timeoutMs < kMaxReceiverWaitMs ? f.timeoutMs : kMaxReceiverWaitMs;
+        auto kind = static_cast<MessageKind>(f.kind);
+        if (kind == MessageKind::Post || kind == MessageKind::Send || kind == MessageKind::Probe) {
+            reply.delivered =
+                deliverFromRemote(kind, f.target, f.msg, static_cast<WParam>(f.wParam), static_cast<LParam>(f.lParam),
+                                  static_cast<std::uintptr_t>(f.dwData), std::move(data), wait, &result)
+                    ? 1
+                    : 0;
+        }
+        reply.result = result;
+        if (::send(fd, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
+    }
+    ::close(fd);
+}
+
+void listenLoop(int listenFd) {
+    for (;;) {
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (!peerIsSameUser(fd, nullptr)) {
+            ::close(fd);
+            continue;
+        }
+        std::thread(serveConnection, fd).detach();
+    }
+}
+
+std::string g_ownSocket;
+
+void removeOwnEntries() {
+    if (!g_ownSocket.empty()) ::unlink(g_ownSocket.c_str());
+    for (const WindowInfo& w : enumWindows())
+        if (hwndProcessId(w.hwnd) == ownPid()) unpublishWindow(w.hwnd);
+}
+
+bool startListenerOnce() {
+    if (sessionDir().empty()) return false;
+    sockaddr_un addr{};
+    if (!fillAddress(ownPid(), &addr)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(addr.sun_path);  // left by an earlier process of the same id
+    // Owner-only from the start: the directory is private and the socket too.
+    mode_t old = ::umask(0077);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (rc != 0 || ::listen(fd, 64) != 0) {
+        std::fprintf(stderr, "tavrix: cannot listen on %s: %s\n", addr.sun_path, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    g_ownSocket = addr.sun_path;
+    std::atexit(removeOwnEntries);
+    std::thread(listenLoop, fd).detach();
+    return true;
+}
+
+// --- sending ---
+
+struct Connection {
+    std::timed_mutex lock;
+    int fd = -1;
+};
+
+std::mutex g_connectionsLock;
+std::map<std::uint32_t, std::shared_ptr<Connection>>& connections() {
+    static auto* m = new std::map<std::uint32_t, std::shared_ptr<Connection>>;
+    return *m;
+}
+
+int connectTo(std::uint32_t pid) {
+    sockaddr_un addr{};
+    if (sessionDir().empty() || !fillAddress(pid, &addr)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    std::uint32_t peerPid = 0;
+    if (!peerIsSameUser(fd, &peerPid) || peerPid != pid) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string socketPath(std::uint32_t pid) {
+    const std::string& dir = sessionDir();
+    if (dir.empty()) return {};
+    return dir + "/w" + std::to_string(pid) + ".sock";
+}
+
+bool startListener() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = startListenerOnce(); });
+    return ok;
+}
+
+bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, LParam lParam, const COPYDATASTRUCT* cds,
+                   unsigned timeoutMs, LResult* result) {
+    *result = 0;
+    std::uint32_t pid = hwndProcessId(target);
+    if (pid == 0 || (cds && cds->cbData > kMaxCopyData) || (cds && cds->cbData && !cds->lpData)) return false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+
+    std::shared_ptr<Connection> conn;
+    {
+        std::lock_guard<std::mutex> g(g_connectionsLock);
+        auto& c = connections()[pid];
+        if (!c) c = std::make_shared<Connection>();
+        conn = c;
+    }
+    std::unique_lock<std::timed_mutex> g(conn->lock, std::chrono::milliseconds(timeoutMs));
+    if (!g.owns_lock()) return false;
+
+    Frame f{};
+    f.magic = kFrameMagic;
+    f.kind = static_cast<std::uint32_t>(kind);
+    f.target = target;
+    f.msg = msg;
+    f.wParam = wParam;
+    f.lParam = cds ? 0 : lParam;
+    f.dwData = cds ? cds->dwData : 0;
+    f.dataLen = cds ? cds->cbData : 0;
+    f.timeoutMs = timeoutMs;
+
+    // A kept connection may have been closed by its peer since; then one new try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = conn->fd >= 0;
+        if (!reused) conn->fd = connectTo(pid);
+        if (conn->fd < 0) {
+            if (!processAlive(pid)) {  // clean what a dead process left
+                std::string path = socketPath(pid);
+                if (!path.empty()) ::unlink(path.c_str());
+            }
+            return false;
+        }
+        bool sawEnd = false;
+        Reply reply{};
+        bool sent = ioAll(conn->fd, &f, sizeof f, true, deadline) &&
+                    (f.dataLen == 0 || ioAll(conn->fd, cds->lpData, f.dataLen, true, deadline));
+        bool answered = sent && ioAll(conn->fd, &reply, sizeof reply, false, deadline, &sawEnd);
+        if (answered && reply.magic == kReplyMagic) {
+            *result = static_cast<LResult>(reply.result);
+            return reply.delivered != 0;
+        }
+        ::close(conn->fd);  // out of step after a time-out: never reused
+        conn->fd = -1;
+        if (!reused || !(sawEnd || !sent) || remainingMs(deadline) == 0) return false;
+    }
+    return false;
+}
+
+// --- directory of findable windows ---
+
+namespace {
+
+std::string windowsDir() {
+    const std::string& dir = sessionDir();
+    if (dir.empty()) return {};
+    std::string w = dir + "/windows";
+    if (::mkdir(w.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return w;
+}
+
+std::string entryName(Hwnd hwnd) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", hwnd);
+    return name;
+}
+
+bool readFile(const std::string& path, std::string* out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buf[1024];
+    out->clear();
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        out->append(buf, static_cast<size_t>(r));
+        if (out->size() > 65536) break;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+unsigned long long processStartTime(std::uint32_t pid) {
+    std::string stat;
+    if (!readFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return 0;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+    char state = stat[close + 2];
+    if (state == 'Z' || state == 'X' || state == 'x') return 0;
+    // Fields after the name: state is field 3, the start time field 22.
+    const char* p = stat.c_str() + close + 2;
+    for (int field = 3; field < 22 && *p; ++field) {
+        p = std::strchr(p, ' ');
+        if (!p) return 0;
+        ++p;
+    }
+    return std::strtoull(p, nullptr, 10);
+}
+
+bool processAlive(std::uint32_t pid) {
+    return pid != 0 && processStartTime(pid) != 0;
+}
+
+bool publishWindow(Hwnd hwnd, const std::string& caption) {
+    std::string dir = windowsDir();
+    if (dir.empty()) return false;
+    std::string path = dir + "/" + entryName(hwnd);
+    std::string tmp = path + ".new";
+    std::string text = std::to_string(processStartTime(ownPid())) + "\n" + caption;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void unpublishWindow(Hwnd hwnd) {
+    std::string dir = windowsDir();
+    if (!dir.empty()) ::unlink((dir + "/" + entryName(hwnd)).c_str());
+}
+
+}  // namespace plat::detail
+
+namespace plat {
+
+std::vector<WindowInfo> enumWindows() {
+    std::vector<WindowInfo> out;
+    std::string dir = detail::windowsDir();
+    if (dir.empty()) return out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    std::map<std::uint32_t, unsigned long long> startTimes;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() != 8 || name.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        Hwnd hwnd = static_cast<Hwnd>(std::strtoul(name.c_str(), nullptr, 16));
+        std::string text;
+        if (!detail::readFile(dir + "/" + name, &text)) continue;
+        size_t nl = text.find('\n');
+        if (nl == std::string::npos) continue;
+        std::uint32_t pid = hwndProcessId(hwnd);
+        auto st = startTimes.find(pid);
+        if (st == startTimes.end()) st = startTimes.emplace(pid, detail::processStartTime(pid)).first;
+        if (st->second == 0 || std::to_string(st->second) != text.substr(0, nl)) {
+            ::unlink((dir + "/" + name).c_str());  // the process is gone
+            if (st->second == 0) {
+                std::string sock = detail::socketPath(pid);
+                if (!sock.empty()) ::unlink(sock.c_str());
+            }
+            continue;
+        }
+        out.push_back({hwnd, text.substr(nl + 1)});
+    }
+    ::closedir(d);
+    return out;
+}
+
+Hwnd findWindow(const std::string& caption) {
+    if (caption.empty()) return 0;
+    Hwnd found = 0;
+    for (const WindowInfo& w : enumWindows())
+        if (w.caption == caption && (found == 0 || w.hwnd < found)) found = w.hwnd;
+    return found;
+}
+
+}  // namespace plat

@@ -1,0 +1,73 @@
+// Serial ports: COM1..COM9 mapped to device paths through the platform's own
+// Ports.conf (section "Ports", COM1=/dev/ttyS0 ...), and a raw 8N1 line on a
+// non-blocking descriptor that the caller polls. One SerialPort object owns
+// one open device; it is used by one thread.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// "$XDG_CONFIG_HOME/Tavrix/Ports.conf", else "$HOME/.config/Tavrix/Ports.conf".
+std::string serialPortsFile();
+
+// Device path of "COM1".."COM9" (case-insensitive): the Ports.conf entry, else
+// /dev/ttyS0../dev/ttyS8. Empty for any other name.
+std::string serialDevicePath(const std::string& name);
+
+// Writes COMn=path into Ports.conf (n 1..9), keeping the other entries.
+bool setSerialDevicePath(int com, const std::string& path);
+
+// Line settings: raw 8N1, receiver on, modem-control lines not waited for.
+// rtsHandshake and ctsOutFlow are one kernel flag here (CRTSCTS): the line
+// gets it when ctsOutFlow is asked for; RTS alone is then just held on.
+struct SerialLine {
+    uint32_t baud = 57600;
+    bool ctsOutFlow = false;
+};
+
+// termios of a line; false when the baud rate is not one the kernel knows.
+bool makeTermios(const SerialLine& line, termios* t);
+
+class SerialPort {
+public:
+    enum ModemLine : unsigned { DSR = 1u << 0, CTS = 1u << 1, DCD = 1u << 2, RI = 1u << 3 };
+
+    SerialPort() = default;
+    ~SerialPort() { close(); }
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens the device exclusively (a second opener, in this or another
+    // program, is refused as busy). On failure *why tells the reason in words
+    // ("no such device", "permission denied", "busy", ...).
+    bool open(const std::string& path, std::string* why);
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Sets the line; DTR on, RTS on unless the kernel handshakes it.
+    bool setLine(const SerialLine& line, std::string* why);
+
+    // The modem-status lines (ModemLine bits). False when the device has none
+    // (a pseudo-terminal) or they cannot be read.
+    bool modemLines(unsigned* lines, std::string* why) const;
+    bool hasModemLines() const;
+
+    // Bytes read (0 when none are waiting), -1 on an error (the line is gone).
+    long read(void* buf, size_t size);
+    // Bytes taken by the driver (0 when it takes none now), -1 on an error.
+    long write(const void* data, size_t size);
+
+    // Throws away what is waiting in both directions.
+    void purge();
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace plat

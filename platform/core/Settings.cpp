@@ -1,0 +1,123 @@
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <cstdlib>
+
+#include "TextCodec.h"
+
+namespace plat {
+
+namespace {
+
+std::string configHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config";
+}
+
+// "Debug\Level" -> "Debug/Level"; QSettings separates groups with '/'.
+QString settingsKey(std::string_view section, std::string_view name) {
+    std::string key;
+    for (char c : section) key += (c == '\\' ? '/' : c);
+    if (!key.empty()) key += '/';
+    for (char c : name) key += (c == '\\' ? '/' : c);
+    return cp1252ToQString(key);
+}
+
+}  // namespace
+
+Settings::Settings(std::string_view company, std::string_view program) {
+    if (!isValidName(company) || !isValidName(program)) return;
+    path_ = configHome() + "/" + std::string(company) + "/" + std::string(program) + ".conf";
+    settings_ = std::make_unique<QSettings>(QString::fromStdString(path_), QSettings::IniFormat);
+}
+
+Settings::~Settings() = default;
+Settings::Settings(Settings&&) noexcept = default;
+Settings& Settings::operator=(Settings&&) noexcept = default;
+
+Settings Settings::fromKey(std::string_view key) {
+    if (!isValidKey(key)) return Settings();
+    size_t slash = key.find('\\');
+    if (slash == std::string_view::npos) return Settings(key, key);
+    return Settings(key.substr(0, slash), key.substr(slash + 1));
+}
+
+bool Settings::isValidName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name == "." || name == "..") return false;
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
+
+bool Settings::isValidKey(std::string_view key) {
+    size_t slash = key.find('\\');
+    if (slash == std::string_view::npos) return isValidName(key);
+    return isValidName(key.substr(0, slash)) && isValidName(key.substr(slash + 1));
+}
+
+bool Settings::contains(std::string_view section, std::string_view name) const {
+    return settings_ && settings_->contains(settingsKey(section, name));
+}
+
+int Settings::getInt(std::string_view section, std::string_view name, int defaultValue) const {
+    if (!settings_) return defaultValue;
+    QVariant v = settings_->value(settingsKey(section, name));
+    if (!v.isValid()) return defaultValue;
+    bool ok = false;
+    qlonglong n = v.toString().trimmed().toLongLong(&ok);
+    // 32-bit values: what the registry holds as an unsigned double word reads
+    // back as the same bits.
+    if (!ok || n < INT32_MIN || n > qlonglong(UINT32_MAX)) return defaultValue;
+    return static_cast<int>(static_cast<uint32_t>(n));
+}
+
+std::string Settings::getString(std::string_view section, std::string_view name, std::string_view defaultValue) const {
+    if (!settings_) return std::string(defaultValue);
+    QVariant v = settings_->value(settingsKey(section, name));
+    if (!v.isValid() || !v.canConvert<QString>()) return std::string(defaultValue);
+    return qStringToCp1252(v.toString());
+}
+
+std::vector<uint8_t> Settings::getBytes(std::string_view section, std::string_view name) const {
+    if (!settings_) return {};
+    QByteArray b = settings_->value(settingsKey(section, name)).toByteArray();
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+bool Settings::commit() {
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+bool Settings::setInt(std::string_view section, std::string_view name, int value) {
+    if (!settings_) return false;
+    settings_->setValue(settingsKey(section, name), value);
+    return commit();
+}
+
+bool Settings::setString(std::string_view section, std::string_view name, std::string_view value) {
+    if (!settings_) return false;
+    settings_->setValue(settingsKey(section, name), cp1252ToQString(value));
+    return commit();
+}
+
+bool Settings::setBytes(std::string_view section, std::string_view name, const std::vector<uint8_t>& value) {
+    if (!settings_) return false;
+    settings_->setValue(settingsKey(section, name),
+                        QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size())));
+    return commit();
+}
+
+bool Settings::remove(std::string_view section, std::string_view name) {
+    if (!settings_) return false;
+    settings_->remove(settingsKey(section, name));
+    return commit();
+}
+
+}  // namespace plat

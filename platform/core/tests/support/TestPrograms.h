@@ -1,0 +1,85 @@
+// Test support: running the event loop until a condition holds, and helper
+// programs of the tests (tests/progs) started as child processes and ended
+// when the test ends.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Message.h"
+#include "MessageChannel.h"
+
+namespace plat::testing {
+
+// Runs the calling thread's events until cond() holds or ms have passed.
+inline bool pumpUntil(const std::function<bool()>& cond, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline void pumpFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+inline std::string binDir() {
+    const char* d = std::getenv("TVX_BIN_DIR");
+    return d ? d : ".";
+}
+
+// A helper program; killed (if still running) when the object goes.
+class ChildProgram {
+public:
+    ChildProgram(const std::string& name, const std::vector<std::string>& args) {
+        QStringList list;
+        for (const auto& a : args) list << QString::fromStdString(a);
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(QString::fromStdString(binDir() + "/" + name), list);
+        proc_.waitForStarted(10000);
+    }
+    ~ChildProgram() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(10000);
+        }
+    }
+    qint64 pid() const { return proc_.processId(); }
+    QProcess& process() { return proc_; }
+    void kill() {
+        proc_.kill();
+        proc_.waitForFinished(10000);
+    }
+
+private:
+    QProcess proc_;
+};
+
+// Ends a process that is not a child of ours (started detached).
+inline void endProcess(int pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 500 && detail::processAlive(static_cast<std::uint32_t>(pid)); ++i) ::usleep(10000);
+}
+
+}  // namespace plat::testing

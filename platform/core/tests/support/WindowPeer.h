@@ -1,0 +1,22 @@
+// What the test program window_peer and the window tests agree on.
+#pragma once
+
+#include <string>
+
+#include "Message.h"
+
+namespace plat::testing {
+
+constexpr unsigned kPeerAdd = WM_USER + 1;   // sent: answers wParam + lParam
+constexpr unsigned kPeerEcho = WM_USER + 2;  // posted: posts kPeerEchoed(own hwnd, lParam) to wParam
+constexpr unsigned kPeerEchoed = WM_USER + 3;
+constexpr const char* kPeerHang = "hang";  // copy data that keeps the handler busy for 2 s
+
+// The answer to a WM_COPYDATA: shows that dwData, every byte and the sender arrived.
+inline LResult copyDataAnswer(std::uintptr_t dwData, const std::string& bytes, Hwnd sender) {
+    LResult sum = 0;
+    for (unsigned char c : bytes) sum = sum * 31 + c;
+    return sum * 7 + static_cast<LResult>(dwData) * 1000003 + static_cast<LResult>(sender % 9973) + 1;
+}
+
+}  // namespace plat::testing

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the line code with clang (ASan + UBSan) and
+# runs each for a bounded time.
+#   scripts/fuzz.sh [seconds per target, default 30]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+secs=${1:-30}
+out="$top/build-fuzz"
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -Wall -Wextra -Werror -I"$top/link_server")
+
+build() {  # name sources...
+  local name=$1; shift
+  clang++ "${flags[@]}" "$@" -o "$out/$name"
+}
+build FrameScannerFuzz "$top/link_server/fuzz/FrameScannerFuzz.cc" "$top/link_server/FrameScanner.cpp"
+build FrameCrackFuzz "$top/link_server/fuzz/FrameCrackFuzz.cc" "$top/link_server/LinkL2Frame.cpp"
+
+for t in FrameScannerFuzz FrameCrackFuzz; do
+  corpus="$out/corpus-$t"
+  mkdir -p "$corpus"
+  echo "fuzzing $t for ${secs}s"
+  (cd "$out" && "./$t" -max_total_time="$secs" -max_len=1024 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3)
+done

@@ -1,0 +1,157 @@
+// telephone_sim: a simulated telephone on a pseudo-terminal.
+//
+//   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
+//
+// Prints "PTY <device>" when the line is up (and writes COMn=<device> into
+// Ports.conf with --com). Every service answers with an echo. Commands on
+// standard input, one a line: "connect S", "disconnect S", "send S <hex bytes>",
+// "fault <fault>" (see ParseFault), "quit". Ends on "quit", SIGINT or SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "PtyLine.h"
+#include "SerialPort.h"
+#include "Telephone.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n");
+}
+
+bool ToInt(const char* s, long lo, long hi, long* out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+// One command line from standard input; false on "quit".
+bool Command(tsim::Telephone& phone, const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    long s = 0;
+    std::string arg;
+    if (cmd.empty()) return true;
+    if (cmd == "quit") return false;
+    if (cmd == "fault") {
+        std::getline(in, arg);
+        tsim::Fault f;
+        if (tsim::ParseFault(arg, &f))
+            phone.Inject(f);
+        else
+            std::fprintf(stderr, "telephone_sim: unknown fault '%s'\n", arg.c_str());
+        return true;
+    }
+    if ((cmd == "connect" || cmd == "disconnect" || cmd == "send") && (in >> arg) && ToInt(arg.c_str(), 1, 15, &s)) {
+        const uint8_t service = static_cast<uint8_t>(s);
+        if (cmd == "connect") {
+            phone.Connect(service);
+        } else if (cmd == "disconnect") {
+            phone.Disconnect(service);
+        } else {
+            std::vector<uint8_t> data;
+            unsigned v;
+            while (in >> std::hex >> v) data.push_back(static_cast<uint8_t>(v));
+            if (!phone.SendData(service, data.data(), data.size()))
+                std::fprintf(stderr, "telephone_sim: service %ld not connected or no data\n", s);
+        }
+        return true;
+    }
+    std::fprintf(stderr, "telephone_sim: unknown command '%s'\n", line.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0;
+    std::string logPath;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--baud" && hasValue && ToInt(argv[i + 1], 0, 4000000, &baud)) {
+            ++i;
+        } else if (a == "--com" && hasValue && ToInt(argv[i + 1], 1, 9, &com)) {
+            ++i;
+        } else if (a == "--max-frame" && hasValue && ToInt(argv[i + 1], 6, 1 << 20, &maxFrame)) {
+            ++i;
+        } else if (a == "--call" && hasValue && ToInt(argv[i + 1], 1, 15, &call)) {
+            ++i;
+        } else if (a == "--log" && hasValue) {
+            logPath = argv[++i];
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+
+    tsim::PtyLine line(static_cast<uint32_t>(baud), static_cast<size_t>(maxFrame));
+    if (!line.IsOpen()) {
+        std::fprintf(stderr, "telephone_sim: %s\n", line.Error().c_str());
+        return 1;
+    }
+    if (com && !plat::setSerialDevicePath(static_cast<int>(com), line.DevicePath())) {
+        std::fprintf(stderr, "telephone_sim: cannot write %s\n", plat::serialPortsFile().c_str());
+        return 1;
+    }
+    tsim::SimLog log(logPath);
+    log.SetQuiet(quiet);
+    tsim::Telephone phone(line, log);
+    phone.EchoAll();
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("PTY %s\n", line.DevicePath().c_str());
+    if (com) std::printf("COM%ld %s\n", com, line.DevicePath().c_str());
+    std::fflush(stdout);
+    log.Line("line up on " + line.DevicePath() + " at " + std::to_string(baud) + " baud");
+    if (call) phone.Connect(static_cast<uint8_t>(call));
+
+    int in = STDIN_FILENO;
+    std::string pending;
+    while (!g_stop) {
+        const short rev = phone.RunOnce(100, in);
+        if (in >= 0 && (rev & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[512];
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n <= 0) {
+                in = -1;  // no more commands; keep serving the line
+                continue;
+            }
+            pending.append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                const std::string cmd = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (!Command(phone, cmd)) g_stop = 1;
+            }
+        }
+    }
+    // Let what is queued go out before the line goes away.
+    for (int i = 0; i < 200 && phone.Busy(); ++i) phone.RunOnce(10);
+    log.Line("line down");
+    return 0;
+}
