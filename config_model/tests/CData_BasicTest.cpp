@@ -75,8 +75,8 @@ TEST_F(Basic, Defaults) {
     EXPECT_EQ(b.ToneKnock, 1);
     EXPECT_EQ(b.DispNumberListLed, 1);
     EXPECT_EQ(b.DisplayLanguage, 21);
-    EXPECT_EQ(b.PayMult, plat::loadResString(330));
-    EXPECT_EQ(b.PayStr, plat::loadResString(331));
+    EXPECT_EQ(b.PayMult, "0,12");  // strings 330 and 331 of the edition
+    EXPECT_EQ(b.PayStr, "EUR");
     EXPECT_EQ(b.PIN, "7391");
     EXPECT_EQ(b.ToneFlag, 0);
 }
@@ -413,6 +413,13 @@ TEST_F(Basic, DisplayLanguageNames) {
     EXPECT_EQ(b.GetText(0), "");
     EXPECT_EQ(b.GetText(4), "");
     EXPECT_EQ(b.GetText(23), "");
-    EXPECT_EQ(b.GetText(10), plat::loadResString(365));
-    EXPECT_EQ(b.GetText(22), plat::loadResString(364));
+    // Strings of the configuration edition, in code page 1252.
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {{1, "Deutsch"},        {2, "Niederl\xE4ndisch"}, {10, "Franz\xF6sisch"},
+                          {11, "Portugiesisch"}, {14, "Tschechisch"},      {16, "Norwegisch"},
+                          {18, "Deutsch (G)"},   {20, "Isl\xE4ndisch"},    {22, "Ungarisch"}};
+    for (const auto& c : cases) EXPECT_EQ(b.GetText(c.code), c.name) << c.code;
 }

@@ -195,7 +195,7 @@ TEST_F(MsnPara, ListTexts) {
                               "9999"};
     for (int column = 0; column <= 10; ++column) EXPECT_EQ(m.GetText(column), expected[column]) << column;
     m.TaxLimit = 0;
-    EXPECT_EQ(m.GetText(10), plat::loadResString(219));
+    EXPECT_EQ(m.GetText(10), "kein Limit");
     m.TaxLimit = 500;
     EXPECT_EQ(m.GetText(10), "500");
     EXPECT_EQ(m.GetText(11), "Inf 11");
@@ -286,9 +286,9 @@ TEST_F(DialVipFilter, Labels) {
     EXPECT_EQ(v.GetText(3), "Inf 3");
     CData_DialFilter f;
     f.SetIndex(7);
-    EXPECT_EQ(f.GetText(0), plat::loadResString(271) + "1");
+    EXPECT_EQ(f.GetText(0), "Freigabe 1");
     f.SetIndex(6);
-    EXPECT_EQ(f.GetText(0), plat::loadResString(270) + "7");
+    EXPECT_EQ(f.GetText(0), "Sperre 7");
     f.Msn = "12";
     EXPECT_EQ(f.GetText(1), "12");
     EXPECT_EQ(f.GetText(2), "Inf 2");
