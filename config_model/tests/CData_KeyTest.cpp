@@ -244,6 +244,7 @@ TEST_F(Key, RefusedAndTruncatedBlocks) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " bytes");
             CData_Key back = At(4);
             EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+            EXPECT_EQ(back, At(4));
         }
     }
 }
