@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "CAppData.h"
-#if __has_include("CData_All.h")
 #include "CData_All.h"
-#endif
 #include "CData_CharSet.h"
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
@@ -31,12 +29,8 @@ constexpr int PHONETYPE_KV605 = 19;
 
 // The telephone type of the application's current configuration, -1 without one.
 int CurrentPhoneType() {
-#if __has_include("CData_All.h")
     const CData_All* current = CData_All::Current();
     return current ? current->m_Version.PhoneType : -1;
-#else
-    return -1;
-#endif
 }
 
 std::string MsnIdText(int id) {
