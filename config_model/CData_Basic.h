@@ -91,6 +91,7 @@ public:
 private:
     int Build(std::span<uint8_t> buffer, int part) const;
     int Decode(std::span<const uint8_t> block, int part);
+    void DecodePayload(CBlockReader& r, std::span<const uint8_t> block, int part);
     // Received texts go through the conversions the file reader uses; values
     // that pages use as list or slider positions are held to their ranges.
     void CheckReceived(int part);

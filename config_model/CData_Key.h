@@ -86,6 +86,7 @@ public:
 private:
     int Build(std::span<uint8_t> buffer) const;
     int Decode(std::span<const uint8_t> block);
+    void DecodePayload(CBlockReader& r);
     void CheckReceived();
     std::string KindText() const;
     std::string ValueText() const;

@@ -223,6 +223,9 @@ TEST_F(Basic, TruncatedBlocksFail) {
             CData_Basic b;
             int expected = part == 5 && n == block.size() - 5 ? int(n) : 0;  // no counter: an older telephone
             EXPECT_EQ(Decode(b, Bytes(block.begin(), block.begin() + long(n)), part), expected);
+            if (!expected) {
+                EXPECT_EQ(b, CData_Basic());  // a failed block changes nothing
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "CData_All.h"
 #include "RecordTestSupport.h"
 #include "ResourceLibrary.h"
 
@@ -244,6 +245,7 @@ TEST_F(Key, RefusedAndTruncatedBlocks) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " bytes");
             CData_Key back = At(4);
             EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+            EXPECT_EQ(back, At(4));
         }
     }
 }
@@ -382,6 +384,15 @@ TEST_F(Key, Labels) {
     const Case cases[] = {{0, "1"},   {6, "7"},    {7, "1a"},   {13, "7a"},
                           {14, "R1"}, {37, "R24"}, {38, "R1a"}, {61, "R24a"}};
     for (const auto& c : cases) EXPECT_EQ(At(c.index).GetText(0), c.label) << c.index;
+    // A KV605 has twenty keys on each level; its module's keys start at 40.
+    CData_All current;
+    current.m_Version.PhoneType = 19;
+    CData_All::SetCurrent(&current);
+    const Case kv605[] = {{0, "1"}, {19, "20"}, {20, "1a"}, {39, "20a"}, {40, "R1"}, {61, "R22"}};
+    for (const auto& c : kv605) EXPECT_EQ(At(c.index).GetText(0), c.label) << c.index;
+    current.m_Version.PhoneType = 16;
+    EXPECT_EQ(At(13).GetText(0), "7a");
+    CData_All::SetCurrent(nullptr);
 }
 
 TEST_F(Key, KindAndValueTexts) {

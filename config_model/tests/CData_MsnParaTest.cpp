@@ -130,6 +130,7 @@ TEST_F(MsnPara, RefusedAndTruncatedBlocks) {
     for (size_t n = 0; n < block.size(); ++n) {
         CData_MsnPara k = At(4);
         EXPECT_EQ(Decode(k, Bytes(block.begin(), block.begin() + long(n))), 0) << n;
+        EXPECT_EQ(k, At(4));
     }
 }
 
@@ -227,7 +228,10 @@ TEST_F(DialVipFilter, VipBlockBothWays) {
     back.SetIndex(9);
     EXPECT_EQ(Decode(back, block), int(block.size()));
     EXPECT_EQ(back, v);
-    for (size_t n = 0; n < block.size(); ++n) EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+    for (size_t n = 0; n < block.size(); ++n) {
+        EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+        EXPECT_EQ(back, v);
+    }
     // Received texts keep to their sets; the name is cut at 20.
     block = Concat({{0x62, 0x01, 0x09}, Text("12\r\n3"), Text("A\tB" + std::string(30, 'c'))});
     EXPECT_EQ(Decode(back, block), int(block.size()) - 13);  // 20 of the 33 name bytes
