@@ -13,6 +13,7 @@
 #include "CAppData.h"
 #include "RecordFile.h"
 #include "TempSession.h"
+#include "TraceCapture.h"
 
 using namespace testing_support;
 
@@ -193,9 +194,6 @@ protected:
     std::filesystem::path Path(const char* name) const { return session.root() / name; }
 
     plat::testing::TempSession session;
-    // The program-wide fallback of AppData() is made first, so that it never
-    // takes the place of the test's own application data.
-    int fallbackFirst = (AppData(), 0);
     CAppData app;
 };
 
@@ -581,6 +579,25 @@ TEST_F(Configuration, PartnerFiles) {
     Spit(Path("pabx.ini"), "[System]\r\nRegistry=Tavrix\\Pabx\r\n");
     doc.MoveFilePabx();
     EXPECT_EQ(app.GetPabxRegistry(), "Tavrix\\Pabx");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigurationTrace, OperationsWriteTheirLines) {
+    TRACE_OF(trace, [] {
+        CData_All a, b;
+        (void)(a == b);
+        int index = 10;
+        a.ObjInd_From_BlockInd(0x60, index);
+        a.Validate();
+        a.m_AllDialName = b.m_AllDialName;
+    });
+    for (const char* line : {"CData_All: operator==()", "CData_AllCfg: operator==()", "CData_AllDialName: operator==()",
+                             "CData_All: ObjInd_From_BlockInd() fails, invalid block or index!",
+                             "CData_All: Validate()", "CData_AllDialName: =()"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
 }  // namespace
