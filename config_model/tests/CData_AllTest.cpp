@@ -259,8 +259,7 @@ TEST_F(Configuration, PhoneBookEditionFileHoldsVersionAndPhoneBook) {
     EXPECT_EQ(got[0].first, "Version_00000000");
     EXPECT_EQ(got[1], (Layout::value_type{"DialNameBasic_00000000", {"Count"}}));
     const char* names[] = {"G-Vox-Box anw\xE4hlen", "Nachricht abh\xF6ren", "Nachricht l\xF6schen",
-                           "n\xE4"
-                           "chste Nachricht"};
+                           "n\344chste Nachricht"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(got[2 + i],
