@@ -106,7 +106,9 @@ TEST_F(ClientLibrary, OnlyTheCallsAreExported) {
     while (std::fgets(line, sizeof line, p)) {
         std::istringstream in(line);
         std::string addr, type, name;
-        if (in >> addr >> type >> name) names.insert(name);
+        if (!(in >> addr >> type >> name)) continue;
+        if (name.rfind("__odr_asan", 0) == 0) continue;  // the sanitizer's own marks
+        names.insert(name);
     }
     ASSERT_EQ(::pclose(p), 0) << "nm is part of the tool chain";
     const std::set<std::string> expected = {
