@@ -37,12 +37,12 @@ public:
     std::vector<CData*> SortedCopy(int columnA, int columnB) const;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     CData* NewDeepCopy() const override;
     int MoveFile(int direction, int context) override;
     int TraceColumns(int n) const override;
     // Keeps the records whose own Transform(argument) answers non-zero.
     int Transform(intptr_t argument) override;
+    virtual const char* GetName() const { return "CData_LstData"; }
 
 private:
     // The lowest position whose record index is index or more.
