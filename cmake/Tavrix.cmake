@@ -8,7 +8,7 @@ endfunction()
 
 # tvx_add_tests(<name> LIBS <libs...> [SOURCES <extra...>] [PROPERTIES ...]):
 # one GoogleTest program per folder from tests/*.cpp, run by CTest with its own
-# temporary session and configuration folders (see scripts/ctest_env.sh).
+# working directory build/bin (where every program and helper program lands).
 function(tvx_add_tests name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -34,5 +34,5 @@ function(tvx_add_tests name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

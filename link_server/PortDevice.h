@@ -44,6 +44,7 @@ public:
     virtual std::unique_ptr<PortDevice> Create(PortKind kind, unsigned port) = 0;
 };
 
-// The devices of this build: the serial port class for COM1..COM9; ports whose
-// class is not part of the build get a device that cannot be opened.
+// The devices of this build: the serial port class for COM1..COM9 and the USB
+// port class for ports 10..19; ports whose class is not part of the build get
+// a device that cannot be opened.
 PortDeviceFactory& DefaultPortDevices();

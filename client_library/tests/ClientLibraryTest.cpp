@@ -106,7 +106,9 @@ TEST_F(ClientLibrary, OnlyTheCallsAreExported) {
     while (std::fgets(line, sizeof line, p)) {
         std::istringstream in(line);
         std::string addr, type, name;
-        if (in >> addr >> type >> name) names.insert(name);
+        // The sanitizer build adds its own bookkeeping symbols.
+        if ((in >> addr >> type >> name) && name.rfind("__odr_asan", 0) != 0 && name.rfind("__asan", 0) != 0)
+            names.insert(name);
     }
     ASSERT_EQ(::pclose(p), 0) << "nm is part of the tool chain";
     const std::set<std::string> expected = {
