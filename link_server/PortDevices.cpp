@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "CFile_IOFrame.h"
+#include "CFile_IO_S0.h"
 #include "PortDevice.h"
 #include "Trace.h"
 
@@ -17,6 +18,18 @@ public:
 
 private:
     CFile_IOFrame m_port;
+};
+
+class S0PortDevice : public PortDevice {
+public:
+    int Open(const PortOpen& p) override { return m_port.Open(p.name.c_str(), p.param.c_str(), p.iParam); }
+    int TxSpace() override { return 1; }
+    unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
+    unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
+    int Present() override { return m_port.IsOpen(); }
+
+private:
+    CFile_IO_S0 m_port;
 };
 
 // A port kind whose device class is not part of this build: it never opens.
@@ -37,8 +50,9 @@ public:
         switch (kind) {
             case PortKind::Serial:
                 return std::make_unique<SerialPortDevice>();
-            case PortKind::Usb:
             case PortKind::S0:
+                return std::make_unique<S0PortDevice>();
+            case PortKind::Usb:
                 return std::make_unique<AbsentPortDevice>();
             case PortKind::None:
                 break;
