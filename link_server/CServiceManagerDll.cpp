@@ -10,11 +10,11 @@ namespace {
 
 // The entry points in slot order, per program.
 const char* const kLinkServerEntries[CServiceManagerDll::kSlots] = {
-    "_Open",       "_OpenTest",   "_Close",        "_Connect",     "_ConnectKavlin",     "_Disconnect",
+    "_Open",        "_OpenTest", "_Close",       "_Connect",   "_ConnectKavlin",     "_Disconnect",
     "_ConnectResp", "_SendData", "_ReceiveData", "_ConfigDlg", "_GetConnectionInfo",
 };
 const char* const kDownloadEntries[CServiceManagerDll::kSlots] = {
-    "_Open",        "_OpenMulti", "_Close",       "_CloseMulti", "_Connect",    "_Disconnect",
+    "_Open",        "_OpenMulti", "_Close",       "_CloseMulti", "_Connect",     "_Disconnect",
     "_ConnectResp", "_SendData",  "_ReceiveData", "_ConfigDlg",  "_GetCallInfo",
 };
 
@@ -105,8 +105,8 @@ uint32_t CServiceManagerDll::Disconnect(uint32_t handle, uint32_t reserved) {
     return CallEntry<DisconnectFn>(Entry("_Disconnect"), handle, reserved);
 }
 
-uint32_t CServiceManagerDll::ConnectResp(uint32_t handle, uint32_t reserved, uint32_t bAccept, uint32_t a3,
-                                         uint32_t a4, uint32_t a5) {
+uint32_t CServiceManagerDll::ConnectResp(uint32_t handle, uint32_t reserved, uint32_t bAccept, uint32_t a3, uint32_t a4,
+                                         uint32_t a5) {
     return CallEntry<ConnectRespFn>(Entry("_ConnectResp"), handle, reserved, bAccept, a3, a4, a5);
 }
 

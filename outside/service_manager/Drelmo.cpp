@@ -33,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kSingle = 0;        // the handle of the single instance
+constexpr uint32_t kSingle = 0;     // the handle of the single instance
 constexpr int kSetupWaitMs = 1000;  // an incoming connection must say SETUP within this time
 
 using tvx_isdn::IsdnLine;
@@ -424,8 +424,7 @@ DRELMO_EXPORT uint32_t _CloseMulti(uint32_t handle) {
     return handle == kSingle ? DRELMO_ERR_NOT_REGISTERED : manager().Close(handle);
 }
 
-DRELMO_EXPORT uint32_t _Connect(uint32_t handle, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                uint32_t) {
+DRELMO_EXPORT uint32_t _Connect(uint32_t handle, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
     return manager().Connect(handle, lineSetting("CallNumber", ""));
 }
 

@@ -53,9 +53,9 @@ extern "C" {
 #define DRELMO_SOCKET_PREFIX "isdn-"
 #define DRELMO_SETUP_TEXT "SETUP "
 #define DRELMO_ANSWER_TEXT "CONNECT"
-#define DRELMO_MAX_NUMBER 32u     /* digits of a number */
-#define DRELMO_MAX_BLOCK 65535u   /* the high 16 bits of a notification must hold the count */
-#define DRELMO_MAX_WAITING 256u   /* received blocks a registration keeps until they are fetched */
+#define DRELMO_MAX_NUMBER 32u      /* digits of a number */
+#define DRELMO_MAX_BLOCK 65535u    /* the high 16 bits of a notification must hold the count */
+#define DRELMO_MAX_WAITING 256u    /* received blocks a registration keeps until they are fetched */
 #define DRELMO_ANSWER_WAIT_MS 3000 /* how long a call waits for the far end to answer */
 
 /* A multi instance waits for calls to the number in the settings file
