@@ -344,6 +344,7 @@ private:
         for (auto& [h, r] : m_regs) {
             if (!r.multi || r.callFd >= 0 || r.offeredFd >= 0) continue;
             r.offeredFd = fd;
+            r.incoming = true;
             copyNumber(r.caller, caller);
             copyNumber(r.called, called);
             post(h, r, SVC_CONNECT_IND);
