@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "CData_Edition.h"
+#include "CData_Types.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
 #include "Trace.h"
@@ -42,36 +43,6 @@ int LeadingNumber(const std::string& text) {
     return int(n);
 }
 
-// Version text to a number with three implied decimals ("2.02" -> 2020).
-int VersionNumber(const std::string& text) {
-    long long number = 0;
-    int state = 0, decimals = 0;
-    for (char c : text) {
-        bool digit = c >= '0' && c <= '9';
-        if (state == 0 && digit) state = 1;
-        if (state == 1) {
-            if (digit) {
-                if (number < INT_MAX) number = number * 10 + (c - '0');
-                continue;
-            }
-            state = 2;
-            continue;
-        }
-        if (state == 2 && digit) state = 3;
-        if (state == 3) {
-            if (!digit) {
-                state = 4;
-            } else if (decimals < 3) {
-                number = number * 10 + (c - '0');
-                ++decimals;
-            }
-        }
-    }
-    if (state != 0)
-        for (; decimals < 3; ++decimals) number *= 10;
-    return number > INT_MAX ? INT_MAX : int(number);
-}
-
 const char kTag[] = "App";
 
 }  // namespace
@@ -85,13 +56,15 @@ CAppData::~CAppData() {
 }
 
 CAppData& AppData() {
+    if (g_current) return *g_current;
+    // Built only when no application data lives; it then stands in as current.
     static CAppData fallback;
-    return g_current ? *g_current : fallback;
+    return fallback;
 }
 
 int CAppData::DerivatLoad() {
     TraceLine(kTag, "DerivatLoad()");
-    m_nVersion = VersionNumber(plat::loadResString(130));
+    VersionToNumber(m_nVersion, plat::loadResString(130));
     m_strOem = plat::loadResString(131);
     m_strCountry = plat::loadResString(132);
     m_strPhoneType = plat::loadResString(133);

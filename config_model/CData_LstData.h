@@ -43,6 +43,7 @@ public:
     int TraceColumns(int n) const override;
     // Keeps the records whose own Transform(argument) answers non-zero.
     int Transform(intptr_t argument) override;
+    virtual const char* GetName() const { return "CData_LstData"; }
 
 private:
     // The lowest position whose record index is index or more.

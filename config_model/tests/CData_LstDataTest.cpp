@@ -130,7 +130,7 @@ TEST(CData_LstData, DeepCopyIsEqualAndIndependent) {
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(*copy == l);
     static_cast<Rec*>(l.Find(4))->a = "changed";
-    EXPECT_TRUE(*copy != l);
+    EXPECT_FALSE(*copy == l);
 }
 
 TEST(CData_LstData, TransformKeepsTheRecordsThatAnswer) {

@@ -1,6 +1,8 @@
 // Test support: switches the trace logger on for this test process (a private
 // folder with the marker file becomes the current directory before the first
-// trace) and gives the lines written since the capture began.
+// trace) and gives the lines written since the capture began. Tracing is
+// decided once per process, so this works for tests run one per process (as
+// CTest runs them) or for the first test of a process that traces.
 #pragma once
 
 #include <stdlib.h>

@@ -5,6 +5,9 @@
 #include <QString>
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "TextCodec.h"
 
 namespace plat {
@@ -15,7 +18,14 @@ std::string configHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/') return xdg;
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config";
+    if (home && *home == '/') return std::string(home) + "/.config";
+    // No usable HOME: the account's home directory.
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+        return std::string(found->pw_dir) + "/.config";
+    return "/nonexistent/.config";
 }
 
 // "Debug\Level" -> "Debug/Level"; QSettings separates groups with '/'.
@@ -80,7 +90,10 @@ int Settings::getInt(std::string_view section, std::string_view name, int defaul
 std::string Settings::getString(std::string_view section, std::string_view name, std::string_view defaultValue) const {
     if (!settings_) return std::string(defaultValue);
     QVariant v = settings_->value(settingsKey(section, name));
-    if (!v.isValid() || !v.canConvert<QString>()) return std::string(defaultValue);
+    if (!v.isValid()) return std::string(defaultValue);
+    // A hand-edited value with commas reads as a list; give it back as it stood.
+    if (v.typeId() == QMetaType::QStringList) return qStringToCp1252(v.toStringList().join(','));
+    if (!v.canConvert<QString>()) return std::string(defaultValue);
     return qStringToCp1252(v.toString());
 }
 

@@ -17,6 +17,16 @@ TEST(Settings, FileFollowsCompanyAndProgramUnderConfigHome) {
     EXPECT_TRUE(fs::exists(s.filePath()));
 }
 
+TEST(Settings, WithoutConfigHomeTheHomeFolderHoldsThem) {
+    plat::testing::TempSession session;
+    for (const char* xdg : {"", "relative/path"}) {
+        SCOPED_TRACE(xdg);
+        ::setenv("XDG_CONFIG_HOME", xdg, 1);
+        EXPECT_EQ(plat::Settings("zarnu", "Flashdesk").filePath(),
+                  (session.root() / ".config" / "zarnu" / "Flashdesk.conf").string());
+    }
+}
+
 TEST(Settings, MissingValuesGiveDefaultsAndWrittenOnesReadBackInANewObject) {
     plat::testing::TempSession session;
     {
@@ -55,6 +65,20 @@ TEST(Settings, UnreadableIntegersGiveTheDefault) {
     EXPECT_EQ(s.getInt("Transfer", "TimerOpen", 2000), 1500);
     EXPECT_EQ(s.getInt("Transfer", "RepeatData", 5), -1);  // the double word's bits
     EXPECT_EQ(s.getInt("Transfer", "TimerData", 2000), 2000);
+}
+
+// The store's own format doubles backslashes in values.
+TEST(Settings, HandEditedTextsReadAsWritten) {
+    plat::testing::TempSession session;
+    fs::create_directories(session.configDir() / "zarnu");
+    std::ofstream(session.configDir() / "zarnu" / "Flashdesk.conf")
+        << "[File]\nLastPath=C:\\\\Firm\\\\a,b.hex\nLastName=\"x, y.hex\"\nCount=3\n";
+    plat::Settings s("zarnu", "Flashdesk");
+    EXPECT_EQ(s.getString("File", "LastPath", ""), "C:\\Firm\\a,b.hex");
+    EXPECT_EQ(s.getString("File", "LastName", ""), "x, y.hex");
+    EXPECT_EQ(s.getString("File", "Count", ""), "3");
+    EXPECT_TRUE(s.setString("File", "LastName", "@a, b;c=\"d\""));
+    EXPECT_EQ(plat::Settings("zarnu", "Flashdesk").getString("File", "LastName", ""), "@a, b;c=\"d\"");
 }
 
 TEST(Settings, KeysAreNamesNeverPaths) {

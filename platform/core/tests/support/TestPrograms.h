@@ -19,6 +19,7 @@
 
 #include "Message.h"
 #include "MessageChannel.h"
+#include "Process.h"
 
 namespace plat::testing {
 
@@ -43,9 +44,12 @@ inline void pumpFor(int ms) {
     }
 }
 
+// Where the helper programs are: TVX_BIN_DIR, else the test program's own folder.
 inline std::string binDir() {
     const char* d = std::getenv("TVX_BIN_DIR");
-    return d ? d : ".";
+    if (d && *d) return d;
+    std::string self = programPath();
+    return self.substr(0, self.rfind('/'));
 }
 
 // A helper program; killed (if still running) when the object goes.

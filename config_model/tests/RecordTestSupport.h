@@ -1,0 +1,108 @@
+// For the record tests: a temporary session whose application data starts at
+// its defaults, the shared configuration file in the session's folder, and
+// blocks as byte vectors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CAppData.h"
+#include "CData.h"
+#include "CData_Block.h"
+#include "CData_FileExRam.h"
+#include "TempSession.h"
+
+namespace record_testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// The block a record builds (DataDir 1 or 2), trimmed to its length.
+inline Bytes Build(CData& record, int DataDir = DATADIR_DATA, int part = 0) {
+    Bytes buffer(BLOCK_SIZE, 0xEE);
+    int n = record.MoveBlock(DataDir, buffer, part);
+    buffer.resize(size_t(n > 0 ? n : 0));
+    return buffer;
+}
+
+// Decodes exactly these bytes, as the transfer layer hands them over.
+inline int Decode(CData& record, Bytes block, int part = 0) {
+    return record.MoveBlock(DATADIR_DECODE, block, part);
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> pieces) {
+    Bytes out;
+    for (const Bytes& p : pieces) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A length byte and the text's bytes.
+inline Bytes Text(const std::string& s) {
+    Bytes out(s.size() + 1);
+    out[0] = uint8_t(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i + 1] = uint8_t(s[i]);
+    return out;
+}
+
+// The keys of a written file, in their order ("[" lines and empty lines left out).
+inline std::vector<std::string> KeysOf(const std::string& file) {
+    std::vector<std::string> keys;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line == "\r" || line[0] == '[') continue;
+        keys.push_back(line.substr(0, line.find('=')));
+    }
+    return keys;
+}
+
+class RecordTest : public ::testing::Test {
+protected:
+    std::filesystem::path FilePath() const { return session.root() / "Test.Zrn"; }
+
+    // Writes the records between one Open and one Close; gives the file's bytes.
+    std::string WriteFile(std::initializer_list<CData*> records) {
+        CData::SetFileName(FilePath().c_str());
+        EXPECT_EQ(CData::File().Open(0), 1);
+        for (CData* r : records) r->MoveFile(MOVEFILE_WRITE, 0);
+        CData::File().Close();
+        std::ifstream f(FilePath(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    // Reads the records from a file of these bytes.
+    void ReadFile(const std::string& bytes, std::initializer_list<CData*> records) {
+        std::ofstream(FilePath(), std::ios::binary) << bytes;
+        CData::SetFileName(FilePath().c_str());
+        EXPECT_EQ(CData::File().Open(1), 1);
+        for (CData* r : records) r->MoveFile(MOVEFILE_READ, 0);
+        CData::File().Close();
+    }
+
+    // The file text with the line "key=..." of the given section replaced by
+    // "key=value", or removed when value is null.
+    static std::string EditLine(std::string file, const std::string& section, const std::string& key,
+                                const char* value) {
+        size_t at = file.find("[" + section + "]\r\n");
+        EXPECT_NE(at, std::string::npos) << section;
+        at = file.find("\r\n" + key + "=", at);
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at == std::string::npos) return file;
+        size_t end = file.find("\r\n", at + 2);
+        file.replace(at, end - at, value ? "\r\n" + key + "=" + value : std::string());
+        return file;
+    }
+
+    plat::testing::TempSession session;
+    CAppData app;  // every property at its default
+};
+
+}  // namespace record_testing
