@@ -356,9 +356,8 @@ private:
     void serviceCall(int fd, std::vector<uint8_t>& buf) {
         for (auto& [h, r] : m_regs) {
             if (fd == r.offeredFd) {
-                // The caller gave up before the answer (or sent early): the offer ends.
-                char c;
-                if (::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) <= 0) closeFd(r.offeredFd);
+                // The caller gave up before the answer, or sent before it: the offer ends.
+                closeFd(r.offeredFd);
                 return;
             }
             if (fd != r.callFd) continue;

@@ -152,6 +152,13 @@ TEST_F(DrelmoTest, IncomingCallsThatAreTurnedAwayOrFindNobody) {
     EXPECT_EQ(calling.get(), IsdnLine::Result::Refused);
     EXPECT_EQ(_ConnectResp(h, 0, 1, 0, 0, 0), DRELMO_ERR_NO_CALL) << "the offer is gone";
 
+    // A caller that gives up before the answer takes its offer with it.
+    const size_t offers = recorder.notes.size();
+    EXPECT_EQ(telephone.call("555", 300), IsdnLine::Result::Timeout);
+    ASSERT_GE(WaitFor(SVC_CONNECT_IND, offers), 0);
+    uint32_t gone = DRELMO_OK;
+    EXPECT_TRUE(PumpUntil([&] { return (gone = _ConnectResp(h, 0, 1, 0, 0, 0)) == DRELMO_ERR_NO_CALL; }));
+
     // The one instance is busy with a call of its own: a second caller is turned away.
     IsdnLine other("999");
     ASSERT_TRUE(other.listen());
