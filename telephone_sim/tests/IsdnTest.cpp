@@ -181,4 +181,31 @@ TEST(Isdn, TelephoneCallsAWaitingMultiInstance) {
     EXPECT_EQ(dll.CloseMulti(handle), 0u);
 }
 
+TEST(Isdn, TheProgramCallsAWaitingConnectionAndHangsUp) {
+    plat::testing::TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    Notes notes;
+    plat::Window window(&notes);
+    ASSERT_TRUE(window.create("connection", false));
+    CServiceManagerDll dll(CServiceManagerDll::EntrySet::Download);
+    ASSERT_EQ(dll.Load(), 0);
+    uint32_t handle = 0, id = 0;
+    ASSERT_NE(dll.OpenMulti(&handle, window.hwnd(), &id, 2, 1), 0u);
+
+    plat::testing::ChildProgram sim(
+        "telephone_sim", {"--isdn", "4714", "--isdn-call", DRELMO_DEFAULT_OWN_NUMBER, "--call", "3", "--quiet"});
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_CONNECT_IND); }, 5000));
+    EXPECT_EQ(dll.ConnectResp(handle, 0, 1, 0, 0, 0), 0u);
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_CONNECTED); }, 5000));
+    // Its connect request for service 3 comes as the call's first block.
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_DATARECEIVED); }, 5000));
+    Bytes got(notes.codes.back() >> 16);
+    ASSERT_EQ(dll.ReceiveData(handle, got.data(), static_cast<uint32_t>(got.size()), 0), 0u);
+    EXPECT_EQ(got, Frame(3, CTRL_CONNECT));
+
+    sim.process().write("hangup\n");
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_DISCONNECT_MULTI); }, 5000));
+    EXPECT_EQ(dll.CloseMulti(handle), 0u);
+}
+
 }  // namespace
