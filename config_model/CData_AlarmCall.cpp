@@ -4,6 +4,7 @@
 
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
+#include "ReceivedValues.h"
 
 namespace {
 constexpr int CENTURY = 2000;
@@ -58,6 +59,15 @@ int CData_AlarmCall::MoveBlock(int DataDir, std::span<uint8_t> buffer, int part)
             Hour = hour;
             Minute = minute;
             Setting = setting == 3 ? 2 : setting;
+            // Received values are held to what the file would make of them.
+            int year2 = Year - CENTURY;
+            RefileValue(year2, YearToStr, StrToYear);
+            Year = year2 + CENTURY;
+            RefileValue(Month, MonthToStr, StrToMonth);
+            RefileValue(Day, DayToStr, StrToDay);
+            RefileValue(Hour, HourToStr, StrToHour);
+            RefileValue(Minute, MinuteToStr, StrToMinute);
+            RefileValue(Setting, SettingToStr, StrToSetting);
             return r.Result();
         }
         case DATADIR_DATA: {

@@ -14,7 +14,6 @@ public:
     CData_AlarmCall& operator=(const CData_AlarmCall&) = default;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     int MoveFile(int direction, int context) override;
     int MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) override;
     void SetIndex(int index) { SetIndexAndName(index, "AlarmCall"); }

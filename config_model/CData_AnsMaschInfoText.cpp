@@ -4,6 +4,7 @@
 
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
+#include "ReceivedValues.h"
 
 CData_AnsMaschInfoText::CData_AnsMaschInfoText() {
     SetName("AnsMaschInfoText");
@@ -46,6 +47,11 @@ int CData_AnsMaschInfoText::MoveBlock(int DataDir, std::span<uint8_t> buffer, in
             r.Byte(in.EndText), r.Byte(in.FullAbText);
             for (int& t : in.InfoText) r.Byte(t);
             if (!r.Result()) return 0;
+            // Received flags are held to what the file would make of them.
+            for (int& a : in.Announce) RefileValue(a, BoolToStr, StrToBool);
+            for (int& t : in.InfoText) RefileValue(t, BoolToStr, StrToBool);
+            RefileValue(in.EndText, BoolToStr, StrToBool);
+            RefileValue(in.FullAbText, BoolToStr, StrToBool);
             *this = in;
             return r.Result();
         }

@@ -4,6 +4,7 @@
 
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
+#include "ReceivedValues.h"
 #include "ResourceLibrary.h"
 
 namespace {
@@ -81,6 +82,7 @@ int CData_AnsMaschPerMsn::MoveBlock(int DataDir, std::span<uint8_t> buffer, int 
                 }
             }
             if (!r.Result()) return 0;
+            in.RefileReceived();
             *this = in;
             return r.Result();
         }
@@ -105,6 +107,22 @@ int CData_AnsMaschPerMsn::MoveBlock(int DataDir, std::span<uint8_t> buffer, int 
             return BlockBuildRequest(buffer, BLOCK_ID, m_nIndex);
         default:
             return CData::MoveBlock(DataDir, buffer, part);
+    }
+}
+
+void CData_AnsMaschPerMsn::RefileReceived() {
+    for (int* flag : {&Active, &Timing, &TimingWeek}) RefileValue(*flag, BoolToStr, StrToBool);
+    RefileValue(ActivationTime, ActivationTimeToStr, StrToCallsActivationTime);
+    RefileValue(MaxMessageTime, MaxMessageTimeToStr, StrToCallsMaxMessageTime);
+    RefileValue(MainOperationMode, OperationModeToStr, StrToOperationMode);
+    RefileValue(MinorOperationMode, OperationModeToStr, StrToOperationMode);
+    RefileValue(MainAnnouncement, AnnouncementToStr, StrToAnnouncement);
+    RefileValue(MinorAnnouncement, AnnouncementToStr, StrToAnnouncement);
+    RefileValue(TimeTypeDay, TimeTypeToStr, StrToTimeType);
+    for (int d = 0; d < WEEKDAYS; ++d) {
+        RefileValue(TimeTypeWeekAnnounce[d], AnnouncementToStr, StrToAnnouncement);
+        RefileValue(TimeTypeWeek_TimeType1[d], TimeTypeToStr, StrToTimeType);
+        RefileValue(TimeTypeWeek_TimeType2[d], TimeTypeToStr, StrToTimeType);
     }
 }
 

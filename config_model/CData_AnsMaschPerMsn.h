@@ -20,7 +20,6 @@ public:
 
     // Every field but the two text tables.
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     int MoveFile(int direction, int context) override;
     int MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) override;
     // Columns of the answering-machine list: number 1..11, active, activation
@@ -47,4 +46,9 @@ public:
     // construction; neither filed, sent nor compared.
     std::string m_strMaxMessageTime[4];
     std::string m_strActivationTime[10];
+
+private:
+    // Received values are held to what the file would make of them, so no page
+    // meets a list position outside its list.
+    void RefileReceived();
 };

@@ -2,6 +2,7 @@
 
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
+#include "ReceivedValues.h"
 
 CData_AnsMaschTimeType::CData_AnsMaschTimeType() {
     SetName("AnsMaschTimeType");
@@ -31,6 +32,11 @@ int CData_AnsMaschTimeType::MoveBlock(int DataDir, std::span<uint8_t> buffer, in
             CData_AnsMaschTimeType in(*this);
             r.Byte(in.StartHour), r.Byte(in.StartMinute), r.Byte(in.EndHour), r.Byte(in.EndMinute);
             if (!r.Result()) return 0;
+            // Received values are held to what the file would make of them.
+            RefileValue(in.StartHour, HourToStr, StrToHour);
+            RefileValue(in.StartMinute, MinuteToStr, StrToMinute);
+            RefileValue(in.EndHour, HourToStr, StrToHour);
+            RefileValue(in.EndMinute, MinuteToStr, StrToMinute);
             *this = in;
             return r.Result();
         }

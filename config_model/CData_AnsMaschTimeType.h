@@ -14,7 +14,6 @@ public:
     CData_AnsMaschTimeType& operator=(const CData_AnsMaschTimeType&) = default;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     int MoveFile(int direction, int context) override;
     int MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) override;
     void SetIndex(int index) { SetIndexAndName(index, "AnsMaschTimeType"); }

@@ -2,6 +2,7 @@
 
 #include "CData_FileKeys.h"
 #include "CData_Types.h"
+#include "ReceivedValues.h"
 
 CData_AnswerMaschine::CData_AnswerMaschine() {
     SetName("AnswerMaschine");
@@ -46,8 +47,13 @@ int CData_AnswerMaschine::MoveBlock(int DataDir, std::span<uint8_t> buffer, int 
             r.Text(in.CallDeflectionNumber, CALLDEFLECTIONNUMBER_MAX);
             if (!r.Result()) return 0;
             in.CallsTillCalldefelction = calls - 1;
-            // Received text is outside input: hold it to what the file may carry.
-            StrToCallDeflectionNumber(in.CallDeflectionNumber, std::string(in.CallDeflectionNumber));
+            // Received values are held to what the file would make of them.
+            for (int* flag : {&in.Active, &in.Listen, &in.RemoteProgramming, &in.CallDeflection, &in.SortMsn,
+                              &in.MessageOnCalldeflection, &in.MessageOnFullAM})
+                RefileValue(*flag, BoolToStr, StrToBool);
+            RefileValue(in.SpeechQuality, SpeechQualityToStr, StrToSpeechQuality);
+            RefileValue(in.CallsTillCalldefelction, CallsTillCalldefelctionToStr, StrToCallsTillCalldefelction);
+            RefileText(in.CallDeflectionNumber, StrToCallDeflectionNumber);
             *this = in;
             return r.Result();
         }

@@ -16,7 +16,6 @@ public:
     CData_AnswerMaschine& operator=(const CData_AnswerMaschine&) = default;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     int MoveFile(int direction, int context) override;
     int MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) override;
     void SetIndex(int index) { SetIndexAndName(index, "AnswerMaschine"); }

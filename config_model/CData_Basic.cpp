@@ -4,7 +4,7 @@
 
 #include "CAppData.h"
 #include "CData_CharSet.h"
-#include "CData_FileExRam.h"
+#include "CData_FileKeys.h"
 #include "CData_Types.h"
 #include "ReceivedValues.h"
 #include "ResourceLibrary.h"
@@ -52,94 +52,49 @@ bool CData_Basic::operator==(const CData& other) const {
 }
 
 int CData_Basic::MoveFile(int direction, int) {
-    CData_FileExRam& file = CData::File();
-    const std::string& section = GetSectionName();
-    std::string text;
-    auto put = [&](const char* key, const std::string& value) { file.PutString(section, key, value); };
-    auto putText = [&](const char* key) { file.PutString(section, key, text); };
-    if (direction != MOVEFILE_READ) {
-        DialFilterUseToStr(DialFilterUse, text), putText("DialFilterUse");
-        SilenceToStr(Silence, text), putText("Silence");
-        LcrModeToStr(LcrMode, text), putText("LcrMode");
-        DispCallToStr(DispCall, text), putText("DispCall");
-        DispChargeToStr(DispCharge, text), putText("DispCharge");
-        put("DialPre", DialPre);
-        put("DialPreInt", DialPreInt);
-        put("PayMult", PayMult);
-        put("PayStr", PayStr);
-        put("ParkCode", ParkCode);
-        put("UnitName", UnitName);
-        put("DirectCall", DirectCall);
-        LoudToStr(LoudBox, text), putText("LoudBox");
-        LoudHandToStr(LoudHand, text), putText("LoudHand");
-        LoudToStr(LoudKnock, text), putText("LoudKnock");
-        LoudToStr(LoudAlarmCall, text), putText("LoudAlarmCall");
-        LoudToStr(LoudSilence, text), putText("LoudSilence");
-        LcrRepeatToStr(LcrRepeat, text), putText("LcrRepeat");
-        PabxTypeToStr(PabxType, text), putText("PabxType");
-        DialLenToStr(DialLen, text), putText("DialLen");
-        PayCounterToStr(PayCounter, text), putText("PayCounter");
-        BoolToStr(R900, text), putText("R900");
-        BoolToStr(AutoExt, text), putText("AutoExt");
-        IntToStr(ToneKnock, text, 0, 2), putText("ToneKnock");
-        BoolToStr(ToneError, text), putText("ToneError");
-        BoolToStr(ToneQuit, text), putText("ToneQuit");
-        BoolToStr(DispNumberOut, text), putText("DispNumberOut");
-        BoolToStr(DispNumberIn, text), putText("DispNumberIn");
-        BoolToStr(DispNumberListLed, text), putText("DispNumberListLed");
-        BoolToStr(LetterLarge, text), putText("LetterLarge");
-        BoolToStr(HeadSet, text), putText("HeadSet");
-        BoolToStr(Lcr, text), putText("Lcr");
-        BoolToStr(PabxAtLowPower, text), putText("PabxAtLowPower");
-        BoolToStr(FreeSpeakSilence, text), putText("FreeSpeakSilence");
-        DispLanToStr(DisplayLanguage, text), putText("DisplayLanguage");
-        put("SmsServiceNo", SmsServiceNo);
-        return 1;
-    }
+    using namespace filekeys;
     // Nothing of a previously read or received configuration stays behind, not
     // even the fields the file does not hold.
-    *this = CData_Basic();
-    std::string v;
-    auto get = [&](const char* key) -> const std::string& {
-        file.GetString(section, key, "", v);
-        return v;
-    };
-    StrToDialFilterUse(DialFilterUse, get("DialFilterUse"));
-    StrToSilence(Silence, get("Silence"));
-    StrToLcrMode(LcrMode, get("LcrMode"));
-    StrToDispCall(DispCall, get("DispCall"));
-    StrToDispCharge(DispCharge, get("DispCharge"));
-    StrToDialPre(DialPre, get("DialPre"));
-    StrToDialPre(DialPreInt, get("DialPreInt"));
-    StrToPayMult(PayMult, get("PayMult"));
-    StrToPayStr(PayStr, get("PayStr"));
-    StrToParkCode(ParkCode, get("ParkCode"));
-    StrToUnitName(UnitName, get("UnitName"));
-    StrToMsnExt(DirectCall, get("DirectCall"));
-    StrToLoud(LoudBox, get("LoudBox"));
-    StrToLoudHand(LoudHand, get("LoudHand"));
-    StrToLoud(LoudKnock, get("LoudKnock"));
-    StrToLoud(LoudAlarmCall, get("LoudAlarmCall"));
-    StrToLoud(LoudSilence, get("LoudSilence"));
-    StrToLcrRepeat(LcrRepeat, get("LcrRepeat"));
-    StrToPabxType(PabxType, get("PabxType"));
-    StrToDialLen(DialLen, get("DialLen"));
-    StrToPayCounter(PayCounter, get("PayCounter"));
-    StrToBool(R900, get("R900"));
-    StrToBool(AutoExt, get("AutoExt"));
-    StrToInt(ToneKnock, get("ToneKnock"), 0, 2);
-    StrToBool(ToneError, get("ToneError"));
-    StrToBool(ToneQuit, get("ToneQuit"));
-    StrToBool(DispNumberOut, get("DispNumberOut"));
-    StrToBool(DispNumberIn, get("DispNumberIn"));
-    StrToBool(DispNumberListLed, get("DispNumberListLed"));
-    StrToBool(LetterLarge, get("LetterLarge"));
-    StrToBool(HeadSet, get("HeadSet"));
-    StrToBool(Lcr, get("Lcr"));
-    StrToBool(PabxAtLowPower, get("PabxAtLowPower"));
-    StrToBool(FreeSpeakSilence, get("FreeSpeakSilence"));
-    StrToDispLan(DisplayLanguage, get("DisplayLanguage"));
-    StrToSmsServiceNo(SmsServiceNo, get("SmsServiceNo"));
+    if (direction == MOVEFILE_READ) *this = CData_Basic();
+    const std::string& s = m_strName;
+    MoveInt(direction, s, "DialFilterUse", DialFilterUse, DialFilterUseToStr, StrToDialFilterUse);
+    MoveInt(direction, s, "Silence", Silence, SilenceToStr, StrToSilence);
+    MoveInt(direction, s, "LcrMode", LcrMode, LcrModeToStr, StrToLcrMode);
+    MoveInt(direction, s, "DispCall", DispCall, DispCallToStr, StrToDispCall);
+    MoveInt(direction, s, "DispCharge", DispCharge, DispChargeToStr, StrToDispCharge);
+    MoveText(direction, s, "DialPre", DialPre, StrToDialPre);
+    MoveText(direction, s, "DialPreInt", DialPreInt, StrToDialPre);
+    MoveText(direction, s, "PayMult", PayMult, StrToPayMult);
+    MoveText(direction, s, "PayStr", PayStr, StrToPayStr);
+    MoveText(direction, s, "ParkCode", ParkCode, StrToParkCode);
+    MoveText(direction, s, "UnitName", UnitName, StrToUnitName);
+    MoveText(direction, s, "DirectCall", DirectCall, StrToMsnExt);
+    MoveInt(direction, s, "LoudBox", LoudBox, LoudToStr, StrToLoud);
+    MoveInt(direction, s, "LoudHand", LoudHand, LoudHandToStr, StrToLoudHand);
+    MoveInt(direction, s, "LoudKnock", LoudKnock, LoudToStr, StrToLoud);
+    MoveInt(direction, s, "LoudAlarmCall", LoudAlarmCall, LoudToStr, StrToLoud);
+    MoveInt(direction, s, "LoudSilence", LoudSilence, LoudToStr, StrToLoud);
+    MoveInt(direction, s, "LcrRepeat", LcrRepeat, LcrRepeatToStr, StrToLcrRepeat);
+    MoveInt(direction, s, "PabxType", PabxType, PabxTypeToStr, StrToPabxType);
+    MoveInt(direction, s, "DialLen", DialLen, DialLenToStr, StrToDialLen);
+    MoveInt(direction, s, "PayCounter", PayCounter, PayCounterToStr, StrToPayCounter);
+    MoveInt(direction, s, "R900", R900, BoolToStr, StrToBool);
+    MoveInt(direction, s, "AutoExt", AutoExt, BoolToStr, StrToBool);
+    MoveInt(
+        direction, s, "ToneKnock", ToneKnock, [](int& v, std::string& t) { return IntToStr(v, t, 0, 2); },
+        [](int& v, std::string_view t) { return StrToInt(v, t, 0, 2); });
+    MoveInt(direction, s, "ToneError", ToneError, BoolToStr, StrToBool);
+    MoveInt(direction, s, "ToneQuit", ToneQuit, BoolToStr, StrToBool);
+    MoveInt(direction, s, "DispNumberOut", DispNumberOut, BoolToStr, StrToBool);
+    MoveInt(direction, s, "DispNumberIn", DispNumberIn, BoolToStr, StrToBool);
+    MoveInt(direction, s, "DispNumberListLed", DispNumberListLed, BoolToStr, StrToBool);
+    MoveInt(direction, s, "LetterLarge", LetterLarge, BoolToStr, StrToBool);
+    MoveInt(direction, s, "HeadSet", HeadSet, BoolToStr, StrToBool);
+    MoveInt(direction, s, "Lcr", Lcr, BoolToStr, StrToBool);
+    MoveInt(direction, s, "PabxAtLowPower", PabxAtLowPower, BoolToStr, StrToBool);
+    MoveInt(direction, s, "FreeSpeakSilence", FreeSpeakSilence, BoolToStr, StrToBool);
+    MoveInt(direction, s, "DisplayLanguage", DisplayLanguage, DispLanToStr, StrToDispLan);
+    MoveText(direction, s, "SmsServiceNo", SmsServiceNo, StrToSmsServiceNo);
     return 1;
 }
 
@@ -224,6 +179,16 @@ int CData_Basic::Build(std::span<uint8_t> buffer, int part) const {
 int CData_Basic::Decode(std::span<const uint8_t> block, int part) {
     CBlockReader r(block);
     if (!r.Header(BLOCK_IDS[part])) return 0;
+    // Into a copy: a block that fails leaves the record as it was.
+    CData_Basic in(*this);
+    in.DecodePayload(r, block, part);
+    if (!r.Result()) return 0;
+    in.CheckReceived(part);
+    *this = in;
+    return r.Result();
+}
+
+void CData_Basic::DecodePayload(CBlockReader& r, std::span<const uint8_t> block, int part) {
     switch (part) {
         case PART_SWITCHES:
             (void)(r.Byte(AutoExt) && r.Byte(PabxAtLowPower) && r.Byte(FreeSpeakSilence) && r.Byte(R900) &&
@@ -264,7 +229,7 @@ int CData_Basic::Decode(std::span<const uint8_t> block, int part) {
                 PayCounter = 0;
                 break;
             }
-            r.Skip(1) && r.U32(PayCounter);
+            (void)(r.Skip(1) && r.U32(PayCounter));
             break;
         }
         case PART_UNITNAME:
@@ -274,8 +239,6 @@ int CData_Basic::Decode(std::span<const uint8_t> block, int part) {
             r.Text(SmsServiceNo, SMSSERVICENO_MAX);
             break;
     }
-    CheckReceived(part);
-    return r.Result();
 }
 
 void CData_Basic::CheckReceived(int part) {
@@ -287,8 +250,8 @@ void CData_Basic::CheckReceived(int part) {
         case PART_TONES:
             RefileRange(ToneKnock, 0, 2);
             RefileValue(Silence, SilenceToStr, StrToSilence);
-            for (int* loud : {&LoudBox, &LoudKnock, &LoudSilence, &LoudAlarmCall})
-                RefileValue(*loud, LoudToStr, StrToLoud);
+            for (int* loud : {&LoudBox, &LoudKnock, &LoudSilence}) RefileValue(*loud, LoudToStr, StrToLoud);
+            if (AppData().m_bPropLoudAlarmCall) RefileValue(LoudAlarmCall, LoudToStr, StrToLoud);
             RefileValue(LoudHand, LoudHandToStr, StrToLoudHand);
             break;
         case PART_LCR:

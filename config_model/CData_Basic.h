@@ -39,7 +39,6 @@ public:
 
     // Every field but the PIN (ToneFlag included).
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // The 36 keys in file order; reading starts from the defaults. Returns 1.
     int MoveFile(int direction, int context) override;
     // Traces "MoveBlock()"; the part selects the block (see the enum).
@@ -92,6 +91,7 @@ public:
 private:
     int Build(std::span<uint8_t> buffer, int part) const;
     int Decode(std::span<const uint8_t> block, int part);
+    void DecodePayload(CBlockReader& r, std::span<const uint8_t> block, int part);
     // Received texts go through the conversions the file reader uses; values
     // that pages use as list or slider positions are held to their ranges.
     void CheckReceived(int part);

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "CAppData.h"
-#include "CData_FileExRam.h"
+#include "CData_FileKeys.h"
 #include "CData_Types.h"
-#include "ReceivedValues.h"
 #include "ResourceLibrary.h"
 
 bool CData_DialFilter::operator==(const CData& other) const {
@@ -14,18 +13,12 @@ bool CData_DialFilter::operator==(const CData& other) const {
 }
 
 int CData_DialFilter::MoveFile(int direction, int) {
-    CData_FileExRam& file = CData::File();
-    const std::string& section = GetSectionName();
-    if (direction != MOVEFILE_READ) {
-        file.PutString(section, "Msn", Msn);
-        return 1;
+    if (direction == MOVEFILE_READ) {
+        int index = m_nIndex;
+        *this = CData_DialFilter();
+        SetIndex(index);
     }
-    int index = m_nIndex;
-    *this = CData_DialFilter();
-    SetIndex(index);
-    char v[30];  // each key is read into a buffer of this size
-    file.GetString(section, "Msn", "", v, sizeof v);
-    StrToMsnExt(Msn, v);
+    filekeys::MoveText(direction, m_strName, "Msn", Msn, StrToMsnExt);
     return 1;
 }
 
@@ -34,8 +27,9 @@ int CData_DialFilter::MoveBlock(int DataDir, std::span<uint8_t> buffer, int part
         case DATADIR_DECODE: {
             CBlockReader r(buffer);
             if (!r.Header(BLOCK_ID, m_nIndex)) return 0;
-            r.Text(Msn, MSN_MAX);
-            RefileText(Msn, StrToMsnExt);
+            std::string msn;
+            if (!r.Text(msn, MSN_MAX)) return 0;
+            StrToMsnExt(Msn, msn);  // as the file would read it
             return r.Result();
         }
         case DATADIR_DATA: {

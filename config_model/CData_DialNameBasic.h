@@ -14,7 +14,6 @@ public:
     CData_DialNameBasic& operator=(const CData_DialNameBasic&) = default;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     int MoveFile(int direction, int context) override;
     int MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) override;
 

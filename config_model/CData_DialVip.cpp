@@ -4,9 +4,8 @@
 
 #include "CAppData.h"
 #include "CData_CharSet.h"
-#include "CData_FileExRam.h"
+#include "CData_FileKeys.h"
 #include "CData_Types.h"
-#include "ReceivedValues.h"
 #include "ResourceLibrary.h"
 
 bool CData_DialVip::operator==(const CData& other) const {
@@ -15,21 +14,13 @@ bool CData_DialVip::operator==(const CData& other) const {
 }
 
 int CData_DialVip::MoveFile(int direction, int) {
-    CData_FileExRam& file = CData::File();
-    const std::string& section = GetSectionName();
-    if (direction != MOVEFILE_READ) {
-        file.PutString(section, "Msn", Msn);
-        file.PutString(section, "Name", Name);
-        return 1;
+    if (direction == MOVEFILE_READ) {
+        int index = m_nIndex;
+        *this = CData_DialVip();
+        SetIndex(index);
     }
-    int index = m_nIndex;
-    *this = CData_DialVip();
-    SetIndex(index);
-    char v[30];  // each key is read into a buffer of this size
-    file.GetString(section, "Msn", "", v, sizeof v);
-    StrToMsnExt(Msn, v);
-    file.GetString(section, "Name", "", v, sizeof v);
-    StrToName(Name, v);
+    filekeys::MoveText(direction, m_strName, "Msn", Msn, StrToMsnExt);
+    filekeys::MoveText(direction, m_strName, "Name", Name, StrToName);
     return 1;
 }
 
@@ -38,9 +29,10 @@ int CData_DialVip::MoveBlock(int DataDir, std::span<uint8_t> buffer, int part) {
         case DATADIR_DECODE: {
             CBlockReader r(buffer);
             if (!r.Header(BLOCK_ID, m_nIndex)) return 0;
-            (void)(r.Text(Msn, MSN_MAX) && r.Text(Name, VIPNAME_MAX, CHARSET_NAME));
-            RefileText(Msn, StrToMsnExt);
-            RefileText(Name, StrToName);
+            std::string msn, name;
+            if (!r.Text(msn, MSN_MAX) || !r.Text(name, VIPNAME_MAX, CHARSET_NAME)) return 0;
+            StrToMsnExt(Msn, msn);
+            StrToName(Name, name);
             return r.Result();
         }
         case DATADIR_DATA: {

@@ -19,7 +19,6 @@ public:
     void SetIndex(int i) { SetIndexAndName(i, "DialVip"); }
 
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // Reading starts from the defaults (index kept). Returns 1.
     int MoveFile(int direction, int context) override;
     // Block 0x62; the part is ignored.

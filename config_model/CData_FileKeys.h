@@ -22,9 +22,9 @@ inline void Write(const std::string& section, const char* key, const std::string
     CData::File().PutString(section, key, value);
 }
 
-// An integer field through its pair of conversions.
-template <class ToStr, class StrTo>
-void MoveInt(int direction, const std::string& section, const char* key, int& value, ToStr toStr, StrTo strTo) {
+// An integer field (signed or unsigned) through its pair of conversions.
+template <class Value, class ToStr, class StrTo>
+void MoveInt(int direction, const std::string& section, const char* key, Value& value, ToStr toStr, StrTo strTo) {
     if (direction == MOVEFILE_READ) {
         strTo(value, Read(section, key));
     } else {

@@ -5,19 +5,15 @@
 #include <cstring>
 
 #include "CAppData.h"
-#if __has_include("CData_All.h")
 #include "CData_All.h"
-#endif
 #include "CData_CharSet.h"
-#include "CData_FileExRam.h"
+#include "CData_FileKeys.h"
 #include "CData_Types.h"
 #include "ReceivedValues.h"
 #include "ResourceLibrary.h"
 
 namespace {
 
-// Each key is read into a buffer of this size.
-constexpr size_t READ_BUFFER = 30;
 constexpr int DIALKEYMSN_MAX = 26;
 constexpr int LINEKEYMSN_MAX = 4;
 constexpr int MSNKEYMSN_MAX = 26;
@@ -33,12 +29,8 @@ constexpr int PHONETYPE_KV605 = 19;
 
 // The telephone type of the application's current configuration, -1 without one.
 int CurrentPhoneType() {
-#if __has_include("CData_All.h")
     const CData_All* current = CData_All::Current();
     return current ? current->m_Version.PhoneType : -1;
-#else
-    return -1;
-#endif
 }
 
 std::string MsnIdText(int id) {
@@ -70,79 +62,53 @@ bool CData_Key::operator==(const CData& other) const {
 }
 
 int CData_Key::MoveFile(int direction, int) {
-    CData_FileExRam& file = CData::File();
-    const std::string& section = GetSectionName();
-    const int msnIntLen = AppData().m_nPropMsnIntLen;
-    const bool hostra = AppData().m_bPropHostraPorts;
-    std::string text;
-    auto putText = [&](const char* key) { file.PutString(section, key, text); };
-    auto put = [&](const char* key, const std::string& value) { file.PutString(section, key, value); };
+    using namespace filekeys;
+    // Start from a fresh key: a missing MacroStruct, or the fields the file does
+    // not hold for this edition, must not keep the previous configuration's values.
+    if (direction == MOVEFILE_READ) {
+        int index = m_nIndex;
+        *this = CData_Key();
+        SetIndex(index);
+    }
+    const std::string& s = m_strName;
+    auto msnInt = [](std::string& str, std::string_view text) {
+        return StrToMsnInt(str, text, AppData().m_nPropMsnIntLen);
+    };
+    auto portToStr = [](int& v, std::string& t) { return IntToStr(v, t, 0, HOSTRA_MAX); };
+    auto strToPort = [](int& v, std::string_view t) { return StrToInt(v, t, 0, HOSTRA_MAX); };
+    MoveInt(direction, s, "KeyUse", KeyUse, KeyUseToStr, StrToKeyUse);
+    MoveInt(direction, s, "DialKeyUse", DialKeyUse, DialKeyUseToStr, StrToDialKeyUse);
+    MoveInt(direction, s, "AwsKeyUse", AwsKeyUse, AwsKeyUseToStr, StrToAwsKeyUse);
+    MoveText(direction, s, "DialKeyMsn", DialKeyMsn, StrToMsnExt);
+    MoveText(direction, s, "LineKeyMsn", LineKeyMsn, msnInt);
+    MoveText(direction, s, "MsnKeyMsn", MsnKeyMsn, StrToMsnPreCall);
+    MoveText(direction, s, "VariantKeyMsnTeam", VariantKeyMsnTeam, StrToTeam);
+    MoveText(direction, s, "LogOutKeyMsnTeam", LogOutKeyMsnTeam, StrToTeam);
+    MoveText(direction, s, "AnnounceKeyMsnInt", AnnounceKeyMsnInt, msnInt);
+    MoveText(direction, s, "IntercomKeyMsnInt", IntercomKeyMsnInt, msnInt);
+    MoveText(direction, s, "ChefKeyMsnInt", ChefKeyMsnInt, msnInt);
+    MoveText(direction, s, "SecKeyMsnInt", SecKeyMsnInt, msnInt);
+    MoveText(direction, s, "AwsMsnExt", AwsMsnExt, StrToMsnAws);
+    MoveText(direction, s, "VMailPin", VMailPin, StrToVMailPin);
+    if (AppData().m_bPropHostraPorts) {
+        MoveInt(direction, s, "HosTraPort", HosTraPort, portToStr, strToPort);
+        MoveInt(direction, s, "HosTraBChannel", HosTraBChannel, portToStr, strToPort);
+    } else {
+        MoveInt(direction, s, "ExtKeyChannel", ExtKeyChannel, ChannelToStr, StrToChannel);
+    }
+    MoveInt(direction, s, "MsnKeyMsnId", MsnKeyMsnId, MsnIdToStr, StrToMsnId);
+    MoveInt(direction, s, "AwsMsnId", AwsMsnId, MsnIdToStr, StrToMsnId);
+    MoveInt(direction, s, "VMailMsnId", VMailMsnId, MsnIdToStr, StrToMsnId);
     if (direction != MOVEFILE_READ) {
-        KeyUseToStr(KeyUse, text), putText("KeyUse");
-        DialKeyUseToStr(DialKeyUse, text), putText("DialKeyUse");
-        AwsKeyUseToStr(AwsKeyUse, text), putText("AwsKeyUse");
-        put("DialKeyMsn", DialKeyMsn);
-        put("LineKeyMsn", LineKeyMsn);
-        put("MsnKeyMsn", MsnKeyMsn);
-        put("VariantKeyMsnTeam", VariantKeyMsnTeam);
-        put("LogOutKeyMsnTeam", LogOutKeyMsnTeam);
-        put("AnnounceKeyMsnInt", AnnounceKeyMsnInt);
-        put("IntercomKeyMsnInt", IntercomKeyMsnInt);
-        put("ChefKeyMsnInt", ChefKeyMsnInt);
-        put("SecKeyMsnInt", SecKeyMsnInt);
-        put("AwsMsnExt", AwsMsnExt);
-        put("VMailPin", VMailPin);
-        if (hostra) {
-            IntToStr(HosTraPort, text, 0, HOSTRA_MAX), putText("HosTraPort");
-            IntToStr(HosTraBChannel, text, 0, HOSTRA_MAX), putText("HosTraBChannel");
-        } else {
-            ChannelToStr(ExtKeyChannel, text), putText("ExtKeyChannel");
-        }
-        MsnIdToStr(MsnKeyMsnId, text), putText("MsnKeyMsnId");
-        MsnIdToStr(AwsMsnId, text), putText("AwsMsnId");
-        MsnIdToStr(VMailMsnId, text), putText("VMailMsnId");
         // The image keeps what stood behind a shorter name's terminator.
         size_t n = std::min<size_t>(MacroName.size(), MACRONAME_MAX);
         std::memcpy(MacroStruct.data(), MacroName.data(), n);
         if (n < MACRONAME_MAX) MacroStruct[n] = 0;
         std::copy(MacroCodes.begin(), MacroCodes.end(), MacroStruct.begin() + MACRONAME_MAX);
-        file.PutStruct(section, "MacroStruct", MacroStruct.data(), MACROSTRUCT_SIZE);
+        CData::File().PutStruct(s, "MacroStruct", MacroStruct.data(), MACROSTRUCT_SIZE);
         return 1;
     }
-    // Start from a fresh key: a missing MacroStruct, or the fields the file does
-    // not hold for this edition, must not keep the previous configuration's values.
-    int index = m_nIndex;
-    *this = CData_Key();
-    SetIndex(index);
-    char v[READ_BUFFER];
-    auto get = [&](const char* key) -> std::string_view {
-        file.GetString(section, key, "", v, sizeof v);
-        return v;
-    };
-    StrToKeyUse(KeyUse, get("KeyUse"));
-    StrToDialKeyUse(DialKeyUse, get("DialKeyUse"));
-    StrToAwsKeyUse(AwsKeyUse, get("AwsKeyUse"));
-    StrToMsnExt(DialKeyMsn, get("DialKeyMsn"));
-    StrToMsnInt(LineKeyMsn, get("LineKeyMsn"), msnIntLen);
-    StrToMsnPreCall(MsnKeyMsn, get("MsnKeyMsn"));
-    StrToTeam(VariantKeyMsnTeam, get("VariantKeyMsnTeam"));
-    StrToTeam(LogOutKeyMsnTeam, get("LogOutKeyMsnTeam"));
-    StrToMsnInt(AnnounceKeyMsnInt, get("AnnounceKeyMsnInt"), msnIntLen);
-    StrToMsnInt(IntercomKeyMsnInt, get("IntercomKeyMsnInt"), msnIntLen);
-    StrToMsnInt(ChefKeyMsnInt, get("ChefKeyMsnInt"), msnIntLen);
-    StrToMsnInt(SecKeyMsnInt, get("SecKeyMsnInt"), msnIntLen);
-    StrToMsnAws(AwsMsnExt, get("AwsMsnExt"));
-    StrToVMailPin(VMailPin, get("VMailPin"));
-    if (hostra) {
-        StrToInt(HosTraPort, get("HosTraPort"), 0, HOSTRA_MAX);
-        StrToInt(HosTraBChannel, get("HosTraBChannel"), 0, HOSTRA_MAX);
-    } else {
-        StrToChannel(ExtKeyChannel, get("ExtKeyChannel"));
-    }
-    StrToMsnId(MsnKeyMsnId, get("MsnKeyMsnId"));
-    StrToMsnId(AwsMsnId, get("AwsMsnId"));
-    StrToMsnId(VMailMsnId, get("VMailMsnId"));
-    file.GetStruct(section, "MacroStruct", MacroStruct.data(), MACROSTRUCT_SIZE);
+    CData::File().GetStruct(s, "MacroStruct", MacroStruct.data(), MACROSTRUCT_SIZE);
     const char* name = reinterpret_cast<const char*>(MacroStruct.data());
     StrToName(MacroName, std::string_view(name, strnlen(name, MACRONAME_MAX)));
     std::copy(MacroStruct.begin() + MACRONAME_MAX, MacroStruct.end(), MacroCodes.begin());
@@ -236,8 +202,17 @@ int CData_Key::Build(std::span<uint8_t> buffer) const {
 int CData_Key::Decode(std::span<const uint8_t> block) {
     CBlockReader r(block);
     if (!r.Header(BLOCK_ID, m_nIndex)) return 0;
-    if (!r.Byte(KeyUse)) return 0;
-    if (KeyUse < KEY_DIAL || KeyUse > KEY_MACRO) return r.Result();
+    // Into a copy: a block that fails leaves the key as it was.
+    CData_Key in(*this);
+    in.DecodePayload(r);
+    if (!r.Result()) return 0;
+    in.CheckReceived();
+    *this = in;
+    return r.Result();
+}
+
+void CData_Key::DecodePayload(CBlockReader& r) {
+    if (!r.Byte(KeyUse) || KeyUse < KEY_DIAL || KeyUse > KEY_MACRO) return;
     bool ok = true;
     switch (KeyUse) {
         case KEY_DIAL:
@@ -302,8 +277,6 @@ int CData_Key::Decode(std::span<const uint8_t> block) {
         else
             r.SkipText(MACRONAME_MAX);
     }
-    CheckReceived();
-    return r.Result();
 }
 
 void CData_Key::CheckReceived() {

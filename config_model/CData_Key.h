@@ -46,7 +46,6 @@ public:
     // Every field of the kinds, all 13 macro codes included; not the macro image
     // and not LogOutKeyMsnId.
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // Reading starts from the defaults (index kept). Returns 1.
     int MoveFile(int direction, int context) override;
     // Block 0x80; the part is ignored.
@@ -87,6 +86,7 @@ public:
 private:
     int Build(std::span<uint8_t> buffer) const;
     int Decode(std::span<const uint8_t> block);
+    void DecodePayload(CBlockReader& r);
     void CheckReceived();
     std::string KindText() const;
     std::string ValueText() const;

@@ -37,7 +37,6 @@ public:
     std::vector<CData*> SortedCopy(int columnA, int columnB) const;
 
     bool operator==(const CData& other) const override;
-    using CData::operator!=;
     CData* NewDeepCopy() const override;
     int MoveFile(int direction, int context) override;
     int TraceColumns(int n) const override;

@@ -4,15 +4,10 @@
 
 #include "CAppData.h"
 #include "CData_CharSet.h"
-#include "CData_FileExRam.h"
+#include "CData_FileKeys.h"
 #include "CData_Types.h"
 #include "ReceivedValues.h"
 #include "ResourceLibrary.h"
-
-namespace {
-// Each key is read into a buffer of this size.
-constexpr size_t READ_BUFFER = 30;
-}  // namespace
 
 CData_MsnPara::CData_MsnPara() {
     SetName("MsnPara");
@@ -26,46 +21,25 @@ bool CData_MsnPara::operator==(const CData& other) const {
 }
 
 int CData_MsnPara::MoveFile(int direction, int) {
-    CData_FileExRam& file = CData::File();
-    const std::string& section = GetSectionName();
-    const bool intern = AppData().m_bPropMsnIntern;
-    std::string text;
-    auto putText = [&](const char* key) { file.PutString(section, key, text); };
-    if (direction != MOVEFILE_READ) {
-        LoudToStr(Loud, text), putText("Loud");
-        MelodyToStr(Melody, text), putText("Melody");
-        if (intern) {
-            LoudToStr(LoudIntern, text), putText("LoudIntern");
-            MelodyToStr(MelodyIntern, text), putText("MelodyIntern");
-        }
-        PayCounterToStr(PayCounter, text), putText("PayCounter");
-        file.PutString(section, "Msn", Msn);
-        file.PutString(section, "Txt", Txt);
-        file.PutString(section, "MsnAws", MsnAws);
-        file.PutString(section, "CallDelectionNo", CallDelectionNo);
-        TaxLimitToStr(TaxLimit, text), putText("TaxLimit");
-        return 1;
+    using namespace filekeys;
+    if (direction == MOVEFILE_READ) {
+        int index = m_nIndex;
+        *this = CData_MsnPara();
+        SetIndex(index);
     }
-    int index = m_nIndex;
-    *this = CData_MsnPara();
-    SetIndex(index);
-    char v[READ_BUFFER];
-    auto get = [&](const char* key) -> std::string_view {
-        file.GetString(section, key, "", v, sizeof v);
-        return v;
-    };
-    StrToLoud(Loud, get("Loud"));
-    StrToMelody(Melody, get("Melody"));
-    if (intern) {
-        StrToLoud(LoudIntern, get("LoudIntern"));
-        StrToMelody(MelodyIntern, get("MelodyIntern"));
+    const std::string& s = m_strName;
+    MoveInt(direction, s, "Loud", Loud, LoudToStr, StrToLoud);
+    MoveInt(direction, s, "Melody", Melody, MelodyToStr, StrToMelody);
+    if (AppData().m_bPropMsnIntern) {
+        MoveInt(direction, s, "LoudIntern", LoudIntern, LoudToStr, StrToLoud);
+        MoveInt(direction, s, "MelodyIntern", MelodyIntern, MelodyToStr, StrToMelody);
     }
-    StrToPayCounter(PayCounter, get("PayCounter"));
-    StrToMsnExt(Msn, get("Msn"));
-    StrToTxt(Txt, get("Txt"));
-    StrToMsnExt(MsnAws, get("MsnAws"));
-    StrToMsnExt(CallDelectionNo, get("CallDelectionNo"));
-    StrToTaxLimit(TaxLimit, get("TaxLimit"));
+    MoveInt(direction, s, "PayCounter", PayCounter, PayCounterToStr, StrToPayCounter);
+    MoveText(direction, s, "Msn", Msn, StrToMsnExt);
+    MoveText(direction, s, "Txt", Txt, StrToTxt);
+    MoveText(direction, s, "MsnAws", MsnAws, StrToMsnExt);
+    MoveText(direction, s, "CallDelectionNo", CallDelectionNo, StrToMsnExt);
+    MoveInt(direction, s, "TaxLimit", TaxLimit, TaxLimitToStr, StrToTaxLimit);
     return 1;
 }
 
@@ -108,23 +82,28 @@ int CData_MsnPara::Decode(std::span<const uint8_t> block) {
     const bool tax = AppData().m_bPropMsnTax;
     CBlockReader r(block);
     if (!r.Header(BLOCK_ID, m_nIndex)) return 0;
+    // Into a copy: a block that fails leaves the set as it was.
+    CData_MsnPara in(*this);
     int high = 0, low = 0;
-    if (r.Byte(Melody) && r.Byte(Loud) && (!intern || (r.Byte(MelodyIntern) && r.Byte(LoudIntern))) &&
-        r.U32(PayCounter) && r.Text(Msn, MSN_MAX) && r.Text(Txt, TXT_MAX, CHARSET_NAME) && r.Text(MsnAws, MSN_MAX) &&
-        tax && r.Text(CallDelectionNo, MSN_MAX) && r.Skip(1) && r.Byte(high) && r.Byte(low))
-        TaxLimit = high << 8 | low;
+    if (r.Byte(in.Melody) && r.Byte(in.Loud) && (!intern || (r.Byte(in.MelodyIntern) && r.Byte(in.LoudIntern))) &&
+        r.U32(in.PayCounter) && r.Text(in.Msn, MSN_MAX) && r.Text(in.Txt, TXT_MAX, CHARSET_NAME) &&
+        r.Text(in.MsnAws, MSN_MAX) && tax && r.Text(in.CallDelectionNo, MSN_MAX) && r.Skip(1) && r.Byte(high) &&
+        r.Byte(low))
+        in.TaxLimit = high << 8 | low;
+    if (!r.Result()) return 0;
     // Values the MSN dialog uses as slider and list positions, and the texts
     // through the file's conversions.
-    RefileValue(Loud, LoudToStr, StrToLoud);
-    RefileValue(Melody, MelodyToStr, StrToMelody);
+    RefileValue(in.Loud, LoudToStr, StrToLoud);
+    RefileValue(in.Melody, MelodyToStr, StrToMelody);
     if (intern) {
-        RefileValue(LoudIntern, LoudToStr, StrToLoud);
-        RefileValue(MelodyIntern, MelodyToStr, StrToMelody);
+        RefileValue(in.LoudIntern, LoudToStr, StrToLoud);
+        RefileValue(in.MelodyIntern, MelodyToStr, StrToMelody);
     }
-    RefileText(Msn, StrToMsnExt);
-    RefileText(Txt, StrToTxt);
-    RefileText(MsnAws, StrToMsnExt);
-    if (tax) RefileText(CallDelectionNo, StrToMsnExt);
+    RefileText(in.Msn, StrToMsnExt);
+    RefileText(in.Txt, StrToTxt);
+    RefileText(in.MsnAws, StrToMsnExt);
+    if (tax) RefileText(in.CallDelectionNo, StrToMsnExt);
+    *this = in;
     return r.Result();
 }
 

@@ -20,7 +20,6 @@ public:
     void SetIndex(int i) { SetIndexAndName(i, "MsnPara"); }
 
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // Reading starts from the defaults (index kept). Returns 1.
     int MoveFile(int direction, int context) override;
     // Block 0x60; the part is ignored.

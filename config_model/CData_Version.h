@@ -23,7 +23,6 @@ public:
     CData_Version();
 
     bool operator==(const CData& other) const override;
-    bool operator!=(const CData& other) const override { return !(*this == other); }
     // Reading starts from the defaults, then converts every key found (a missing
     // key gives its conversion's repair value). Returns 1.
     int MoveFile(int direction, int context) override;

@@ -47,7 +47,7 @@ public:
     virtual std::unique_ptr<PortDevice> Create(PortKind kind, unsigned port) = 0;
 };
 
-// The devices of this build: the serial port class for COM1..COM9, the S0 call
-// for port 20 (with the request's dial parameter and iParam); ports whose
-// class is not part of the build get a device that cannot be opened.
+// The devices of this build: the serial port class for COM1..COM9, the USB
+// port class for ports 10..19 and the S0 call for port 20 (with the request's
+// dial parameter and iParam).
 PortDeviceFactory& DefaultPortDevices();

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "CFile_IOFrame.h"
+#include "CFile_IOUSB.h"
 #include "CFile_IO_S0.h"
 #include "PortDevice.h"
 #include "Trace.h"
@@ -32,6 +33,17 @@ private:
     CFile_IO_S0 m_port;
 };
 
+class UsbPortDevice : public PortDevice {
+public:
+    int Open(const PortOpen& p) override { return m_port.Open(p.name.c_str()); }
+    int TxSpace() override { return m_port.TxSpace(); }
+    unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
+    unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
+
+private:
+    CFile_IOUSB m_port;
+};
+
 // A port kind whose device class is not part of this build: it never opens.
 class AbsentPortDevice : public PortDevice {
 public:
@@ -50,10 +62,10 @@ public:
         switch (kind) {
             case PortKind::Serial:
                 return std::make_unique<SerialPortDevice>();
+            case PortKind::Usb:
+                return std::make_unique<UsbPortDevice>();
             case PortKind::S0:
                 return std::make_unique<S0PortDevice>();
-            case PortKind::Usb:
-                return std::make_unique<AbsentPortDevice>();
             case PortKind::None:
                 break;
         }

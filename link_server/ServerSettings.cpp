@@ -63,17 +63,20 @@ int ServerSettingsClamp(ServerSettings& s) {
     return changed;
 }
 
-void ProfileSettingsGet(SettingsStore& store, ServerSettings& s) {
+plat::Settings ServerSettingsStore() {
+    return plat::Settings("Tavrix", "Tavrixs");
+}
+
+void ProfileSettingsGet(const plat::Settings& store, ServerSettings& s) {
     TraceLine(kTag, "ProfileSettingsGet()");
-    for (const auto& e : kTable) {
-        int v = 0;
-        s.*e.member = store.ReadInt(e.section, e.name, v) ? v : e.def;
-    }
+    for (const auto& e : kTable) s.*e.member = store.getInt(e.section, e.name, e.def);
     ServerSettingsClamp(s);
 }
 
-void ProfileSettingsSet(SettingsStore& store, const ServerSettings& s) {
+bool ProfileSettingsSet(plat::Settings& store, const ServerSettings& s) {
     TraceLine(kTag, "ProfileSettingsSet()");
-    for (const auto& e : kTable) store.WriteInt(e.section, e.name, s.*e.member);
-    store.Flush();
+    bool ok = true;
+    for (const auto& e : kTable) ok = store.setInt(e.section, e.name, s.*e.member) && ok;
+    if (!ok) TraceLine(kTag, "ProfileSettingsSet() settings could not be written!");
+    return ok;
 }

@@ -2,10 +2,10 @@
 // integers in the sections Mode, Link and Screen, with their defaults. Reading
 // takes the default for a value that is missing or unreadable and brings a
 // value that would stop the server from working into its working range, with
-// a trace line. The storage is whatever SettingsStore the program hands in.
+// a trace line.
 #pragma once
 
-#include <string>
+#include "Settings.h"
 
 struct ServerSettings {
     // Mode
@@ -38,16 +38,6 @@ struct ServerSettings {
 constexpr int kMaxDeviceFrame = 4096;
 constexpr int kMaxDataLenLimit = kMaxDeviceFrame - 6;
 
-// Integer values by section and name.
-class SettingsStore {
-public:
-    virtual ~SettingsStore() = default;
-    // False when the value is missing or not an integer.
-    virtual bool ReadInt(const std::string& section, const std::string& name, int& value) = 0;
-    virtual void WriteInt(const std::string& section, const std::string& name, int value) = 0;
-    virtual void Flush() {}
-};
-
 // One value of the table, for callers that walk all of them.
 struct ServerSettingInfo {
     const char* section;
@@ -59,9 +49,11 @@ struct ServerSettingInfo {
 };
 const ServerSettingInfo* ServerSettingsTable(int* count);
 
+// The program's own settings: company key "Tavrix", program "Tavrixs".
+plat::Settings ServerSettingsStore();
 // Reads every value (trace "ProfileSettingsGet()").
-void ProfileSettingsGet(SettingsStore& store, ServerSettings& s);
-// Writes every value (trace "ProfileSettingsSet()").
-void ProfileSettingsSet(SettingsStore& store, const ServerSettings& s);
+void ProfileSettingsGet(const plat::Settings& store, ServerSettings& s);
+// Writes every value (trace "ProfileSettingsSet()"); false when one could not be written.
+bool ProfileSettingsSet(plat::Settings& store, const ServerSettings& s);
 // Brings every value into its working range; returns how many were changed.
 int ServerSettingsClamp(ServerSettings& s);

@@ -86,6 +86,18 @@ TEST(CData_AlarmCall, SettingTwoTravelsAsThree) {
     }
 }
 
+TEST(CData_AlarmCall, ReceivedValuesAreHeldToTheirRanges) {
+    CData_AlarmCall a = Fixed(0);
+    std::vector<uint8_t> block{0x63, 0x01, 0x00, 200, 13, 0, 24, 60, 7};
+    ASSERT_EQ(a.MoveBlock(DATADIR_DECODE, block, 0), 9);
+    EXPECT_EQ(a.Year, 2000);
+    EXPECT_EQ(a.Month, 1);
+    EXPECT_EQ(a.Day, 1);
+    EXPECT_EQ(a.Hour, 0);
+    EXPECT_EQ(a.Minute, 0);
+    EXPECT_EQ(a.Setting, 0);
+}
+
 TEST(CData_AlarmCall, ForeignOrShortBlocksChangeNothing) {
     const std::vector<std::vector<uint8_t>> blocks = {
         {0x63, 0x01, 0x02, 26, 12, 31, 23, 59, 1},  // another alarm call

@@ -63,6 +63,13 @@ TEST(CData_AnswerMaschine, ReceivedNumberIsHeldToDialDigits) {
     CData_AnswerMaschine m;
     EXPECT_EQ(Decode(m, block), 12 + 26);
     EXPECT_EQ(m.CallDeflectionNumber, "1234567890123456789");
+    EXPECT_EQ(m.CallsTillCalldefelction, 0);  // the byte 0 would be -1
+
+    Bytes values{0xA0, 0x01, 2, 1, 0, 3, 1, 1, 15, 1, 0, 0};
+    ASSERT_EQ(Decode(m, values), 12);
+    EXPECT_EQ(m.Active, 0);  // a flag is 1 or 0, as the file has it
+    EXPECT_EQ(m.Listen, 1);
+    EXPECT_EQ(m.SpeechQuality, 0);
     EXPECT_EQ(m.CallsTillCalldefelction, 0);
 }
 
@@ -111,18 +118,35 @@ TEST(CData_AnswerMaschine, DamagedFileValuesAreRepaired) {
 // ---- info texts ------------------------------------------------------------
 
 TEST(CData_AnsMaschInfoText, DecodedInBlockOrderNeverSent) {
-    Bytes block{0xA3, 0x01};
-    for (int i = 1; i <= 17; ++i) block.push_back(uint8_t(i));
+    // One flag set at each position of the block in turn.
+    CData_AnsMaschInfoText ref;
+    std::vector<int*> order;
+    for (int& a : ref.Announce) order.push_back(&a);
+    order.push_back(&ref.EndText);
+    order.push_back(&ref.FullAbText);
+    for (int& t : ref.InfoText) order.push_back(&t);
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        SCOPED_TRACE(pos);
+        Bytes block{0xA3, 0x01};
+        for (size_t i = 0; i < 17; ++i) block.push_back(i == pos ? 1 : 0);
+        CData_AnsMaschInfoText t, expected;
+        *order[pos] = 1;
+        expected = ref;
+        *order[pos] = 0;
+        EXPECT_EQ(Decode(t, block), 19);
+        EXPECT_TRUE(t == expected);
+    }
+
     CData_AnsMaschInfoText t;
+    Bytes block{0xA3, 0x01};
+    for (int i = 0; i < 17; ++i) block.push_back(0xFF);  // a flag is 1 or 0, as the file has it
     EXPECT_EQ(Decode(t, block), 19);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(t.Announce[i], i + 1);
-    EXPECT_EQ(t.EndText, 11);
-    EXPECT_EQ(t.FullAbText, 12);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(t.InfoText[i], 13 + i);
+    EXPECT_EQ(t.EndText, 0);
 
     EXPECT_EQ(Build(t, DATADIR_DATA), Bytes{});
     EXPECT_EQ(Build(t, DATADIR_REQUEST), (Bytes{0xA3, 0x00}));
 
+    t.EndText = 1;
     const CData_AnsMaschInfoText before = t;
     EXPECT_EQ(Decode(t, Bytes(block.begin(), block.end() - 1)), 0);
     EXPECT_TRUE(t == before);
@@ -231,13 +255,48 @@ TEST(CData_AnsMaschPerMsn, TextColumnsNeverLookOutsideTheirTables) {
     EXPECT_EQ(p.GetText(3), p.m_strMaxMessageTime[3]);  // default 4
     EXPECT_EQ(p.GetText(4), "Inf 4");
 
-    // Received values are bytes the telephone chose.
-    Bytes block{0xA1, 0x01, 4, 1, 200, 1, 0, 0, 0, 0, 0};
-    ASSERT_EQ(Decode(p, block), 11);
-    EXPECT_EQ(p.ActivationTime, 200);
-    EXPECT_EQ(p.MaxMessageTime, 0);
+    // Values set out of range do not reach past the tables.
+    p.ActivationTime = 200;
+    p.MaxMessageTime = 0;
     EXPECT_EQ(p.GetText(2), "");
     EXPECT_EQ(p.GetText(3), "");
+}
+
+TEST(CData_AnsMaschPerMsn, ReceivedValuesAreHeldToTheirRanges) {
+    // Every byte the telephone chose, out of range; stored as the file would
+    // read it back.
+    Bytes block{0xA1, 0x01, 1, 7, 200, 0, 0, 11, 11, 9, 9, 9, 5};
+    for (int d = 0; d < 7; ++d) block.insert(block.end(), {11, 9, 9});
+    CData_AnsMaschPerMsn p;
+    p.SetIndex(1);
+    ASSERT_EQ(Decode(p, block), 34);
+    EXPECT_EQ(p.Active, 0);
+    EXPECT_EQ(p.ActivationTime, 0);
+    EXPECT_EQ(p.MainOperationMode, 1);
+    EXPECT_EQ(p.MaxMessageTime, 1);
+    EXPECT_EQ(p.MainAnnouncement, 0);
+    EXPECT_EQ(p.MinorAnnouncement, 0);
+    EXPECT_EQ(p.Timing, 0);
+    EXPECT_EQ(p.TimeTypeDay, 0);
+    EXPECT_EQ(p.TimingWeek, 0);
+    EXPECT_EQ(p.MinorOperationMode, 1);
+    for (int d = 0; d < 7; ++d) {
+        EXPECT_EQ(p.TimeTypeWeekAnnounce[d], 0);
+        EXPECT_EQ(p.TimeTypeWeek_TimeType1[d], 0);
+        EXPECT_EQ(p.TimeTypeWeek_TimeType2[d], 0);
+    }
+    EXPECT_EQ(p.GetText(2), p.m_strActivationTime[0]);
+    EXPECT_EQ(p.GetText(3), p.m_strMaxMessageTime[0]);
+
+    // In range, the values stay as sent.
+    Bytes good{0xA1, 0x01, 7, 1, 9, 4, 4, 10, 10, 1, 8};
+    CData_AnsMaschPerMsn q;
+    q.SetIndex(7);
+    ASSERT_EQ(Decode(q, good), 11);
+    EXPECT_EQ(q.ActivationTime, 9);
+    EXPECT_EQ(q.MaxMessageTime, 4);
+    EXPECT_EQ(q.MainAnnouncement, 10);
+    EXPECT_EQ(q.TimeTypeDay, 8);
 }
 
 TEST(CData_AnsMaschPerMsn, EqualityIgnoresOnlyTheTextTables) {
@@ -273,20 +332,6 @@ TEST(CData_AnsMaschPerMsn, FileRoundTripAndKeyOrder) {
     EXPECT_TRUE(back == p);
 }
 
-TEST(CData_AnsMaschPerMsn, ReceivedOutOfRangeValuesAreFiledRepaired) {
-    plat::testing::TempSession session;
-    CData_AnsMaschPerMsn p;
-    p.SetIndex(5);
-    Bytes block{0xA1, 0x01, 5, 1, 10, 9, 0, 11, 11, 1, 9};
-    ASSERT_EQ(Decode(p, block), 11);
-    const std::string file = WriteRecords(session.root() / "p.Zrn", {&p});
-    EXPECT_NE(file.find("ActivationTime=0\r\n"), std::string::npos);
-    EXPECT_NE(file.find("MainOperationMode=1\r\n"), std::string::npos);
-    EXPECT_NE(file.find("MaxMessageTime=1\r\n"), std::string::npos);
-    EXPECT_NE(file.find("MainAnnouncement=0\r\n"), std::string::npos);
-    EXPECT_NE(file.find("TimeTypeDay=0\r\n"), std::string::npos);
-}
-
 // ---- time types ------------------------------------------------------------
 
 TEST(CData_AnsMaschTimeType, BlockAndFile) {
@@ -305,6 +350,11 @@ TEST(CData_AnsMaschTimeType, BlockAndFile) {
     EXPECT_TRUE(back == t);
     EXPECT_EQ(Decode(back, Bytes{0xA2, 0x01, 8, 1, 2, 3}), 0);
     EXPECT_TRUE(back == t);
+    EXPECT_EQ(Decode(back, Bytes{0xA2, 0x01, 8, 24, 60, 23, 59}), 7);
+    EXPECT_EQ(back.StartHour, 0);
+    EXPECT_EQ(back.StartMinute, 0);
+    EXPECT_EQ(back.EndHour, 23);
+    EXPECT_EQ(back.EndMinute, 59);
 
     EXPECT_EQ(WriteRecords(session.root() / "t.Zrn", {&t}),
               "\r\n[AnsMaschTimeType_00000008]\r\nStartHour=7\r\nStartMinute=30\r\nEndHour=18\r\nEndMinute=45\r\n");

@@ -75,8 +75,8 @@ TEST_F(Basic, Defaults) {
     EXPECT_EQ(b.ToneKnock, 1);
     EXPECT_EQ(b.DispNumberListLed, 1);
     EXPECT_EQ(b.DisplayLanguage, 21);
-    EXPECT_EQ(b.PayMult, plat::loadResString(330));
-    EXPECT_EQ(b.PayStr, plat::loadResString(331));
+    EXPECT_EQ(b.PayMult, "0,12");  // strings 330 and 331 of the edition
+    EXPECT_EQ(b.PayStr, "EUR");
     EXPECT_EQ(b.PIN, "7391");
     EXPECT_EQ(b.ToneFlag, 0);
 }
@@ -173,6 +173,24 @@ TEST_F(Basic, OptionalFieldsFollowTheProperties) {
     EXPECT_EQ(Decode(b, {0x34, 0x01, 1, 1, 0, 1, 1}, 4), 0);
 }
 
+TEST_F(Basic, OversizeTextsAreSentAtTheirMaximum) {
+    CData_Basic b;
+    b.PayMult = "";
+    b.PayStr = "EURO-Cent";
+    b.DirectCall = std::string(30, '1');
+    b.UnitName = std::string(25, 'u');
+    b.PIN = "123456";
+    EXPECT_EQ(Build(b, DATADIR_DATA, 5), Concat({{0x38, 0x01, 0, 0, 0},
+                                                 Text("EURO-C"),
+                                                 Text("55"),
+                                                 Text(""),
+                                                 Text(""),
+                                                 Text(std::string(26, '1')),
+                                                 {4, 0, 0, 0, 0}}));
+    EXPECT_EQ(Build(b, DATADIR_DATA, 6), Concat({{0x11, 0x01}, Text(std::string(20, 'u'))}));
+    EXPECT_EQ(Build(b, DATADIR_DATA, 256), Concat({{0x18, 0x01}, Text("1234")}));
+}
+
 TEST_F(Basic, ChargeBlockOfAnOlderTelephone) {
     CData_Basic b;
     b.PayCounter = 77;
@@ -205,6 +223,9 @@ TEST_F(Basic, TruncatedBlocksFail) {
             CData_Basic b;
             int expected = part == 5 && n == block.size() - 5 ? int(n) : 0;  // no counter: an older telephone
             EXPECT_EQ(Decode(b, Bytes(block.begin(), block.begin() + long(n)), part), expected);
+            if (!expected) {
+                EXPECT_EQ(b, CData_Basic());  // a failed block changes nothing
+            }
         }
     }
 }
@@ -395,6 +416,13 @@ TEST_F(Basic, DisplayLanguageNames) {
     EXPECT_EQ(b.GetText(0), "");
     EXPECT_EQ(b.GetText(4), "");
     EXPECT_EQ(b.GetText(23), "");
-    EXPECT_EQ(b.GetText(10), plat::loadResString(365));
-    EXPECT_EQ(b.GetText(22), plat::loadResString(364));
+    // Strings of the configuration edition, in code page 1252.
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {{1, "Deutsch"},        {2, "Niederl\xE4ndisch"}, {10, "Franz\xF6sisch"},
+                          {11, "Portugiesisch"}, {14, "Tschechisch"},      {16, "Norwegisch"},
+                          {18, "Deutsch (G)"},   {20, "Isl\xE4ndisch"},    {22, "Ungarisch"}};
+    for (const auto& c : cases) EXPECT_EQ(b.GetText(c.code), c.name) << c.code;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "CData_All.h"
 #include "RecordTestSupport.h"
 #include "ResourceLibrary.h"
 
@@ -244,6 +245,7 @@ TEST_F(Key, RefusedAndTruncatedBlocks) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " bytes");
             CData_Key back = At(4);
             EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+            EXPECT_EQ(back, At(4));
         }
     }
 }
@@ -382,25 +384,42 @@ TEST_F(Key, Labels) {
     const Case cases[] = {{0, "1"},   {6, "7"},    {7, "1a"},   {13, "7a"},
                           {14, "R1"}, {37, "R24"}, {38, "R1a"}, {61, "R24a"}};
     for (const auto& c : cases) EXPECT_EQ(At(c.index).GetText(0), c.label) << c.index;
+    // A KV605 has twenty keys on each level; its module's keys start at 40.
+    CData_All current;
+    current.m_Version.PhoneType = 19;
+    CData_All::SetCurrent(&current);
+    const Case kv605[] = {{0, "1"}, {19, "20"}, {20, "1a"}, {39, "20a"}, {40, "R1"}, {61, "R22"}};
+    for (const auto& c : kv605) EXPECT_EQ(At(c.index).GetText(0), c.label) << c.index;
+    current.m_Version.PhoneType = 16;
+    EXPECT_EQ(At(13).GetText(0), "7a");
+    CData_All::SetCurrent(nullptr);
 }
 
 TEST_F(Key, KindAndValueTexts) {
-    using plat::loadResString;
     CData_Key k = Full();
     struct Case {
         int kind;
         std::string kindText, value;
     };
     const Case cases[] = {
-        {CData_Key::KEY_DIAL, loadResString(220) + " " + loadResString(241), "0211*5#"},
-        {CData_Key::KEY_EXT, loadResString(222), "2/3"},
-        {CData_Key::KEY_MSN, loadResString(223) + " [3]", "0049"},
-        {CData_Key::KEY_VARIANT_ALL, loadResString(224), loadResString(243)},
-        {CData_Key::KEY_INTERCOM_LOOK, loadResString(229), loadResString(244)},
-        {CData_Key::KEY_AWS, loadResString(235) + " [4] " + loadResString(247), "089123"},
-        {CData_Key::KEY_DIRECTCALL, loadResString(236), ""},
-        {CData_Key::KEY_VMAIL, loadResString(237) + " [5]", "5907"},
-        {CData_Key::KEY_MACRO, loadResString(238), "Mak\xE9"},
+        {CData_Key::KEY_DIAL, "Wahl (MFV)", "0211*5#"},
+        {CData_Key::KEY_LINE, "Leitung", "12"},
+        {CData_Key::KEY_EXT, "Nebenstelle", "2/3"},
+        {CData_Key::KEY_MSN, "MSN [3]", "0049"},
+        {CData_Key::KEY_VARIANT_ALL, "Variante alle", "alle"},
+        {CData_Key::KEY_VARIANT_TEAM, "Variante Team", "07"},
+        {CData_Key::KEY_TEAMLOGOUT, "Team abmelden", "08"},
+        {CData_Key::KEY_ANNOUNCE, "Durchsage", "21"},
+        {CData_Key::KEY_ANNOUNCE_LOOK, "Durchsage Anzeige", "Anzeige"},
+        {CData_Key::KEY_INTERCOM, "Intercom", "22"},
+        {CData_Key::KEY_INTERCOM_LOOK, "Intercom Anzeige", "Anzeige"},
+        {CData_Key::KEY_CHEF, "Chef", "23"},
+        {CData_Key::KEY_SEC, "Sekretariat", "24"},
+        {CData_Key::KEY_DIALFILTER, "Wahlfilter", ""},
+        {CData_Key::KEY_AWS, "Anrufweiterschaltung [4] bei besetzt", "089123"},
+        {CData_Key::KEY_DIRECTCALL, "Direktruf", ""},
+        {CData_Key::KEY_VMAIL, "Sprachbox [5]", "5907"},
+        {CData_Key::KEY_MACRO, "Makro", "Mak\xE9"},
         {0, "Inf 1", ""},
     };
     for (const auto& c : cases) {
@@ -414,7 +433,7 @@ TEST_F(Key, KindAndValueTexts) {
     EXPECT_EQ(k.GetText(1), "Inf 1");
     k.KeyUse = CData_Key::KEY_VARIANT_TEAM;
     k.VariantKeyMsnTeam = "";
-    EXPECT_EQ(k.GetText(2), loadResString(243));
+    EXPECT_EQ(k.GetText(2), "alle");
     EXPECT_EQ(k.GetText(3), "Inf 3");
     app.m_bPropHostraPorts = 1;
     k.KeyUse = CData_Key::KEY_EXT;

@@ -130,6 +130,7 @@ TEST_F(MsnPara, RefusedAndTruncatedBlocks) {
     for (size_t n = 0; n < block.size(); ++n) {
         CData_MsnPara k = At(4);
         EXPECT_EQ(Decode(k, Bytes(block.begin(), block.begin() + long(n))), 0) << n;
+        EXPECT_EQ(k, At(4));
     }
 }
 
@@ -195,7 +196,7 @@ TEST_F(MsnPara, ListTexts) {
                               "9999"};
     for (int column = 0; column <= 10; ++column) EXPECT_EQ(m.GetText(column), expected[column]) << column;
     m.TaxLimit = 0;
-    EXPECT_EQ(m.GetText(10), plat::loadResString(219));
+    EXPECT_EQ(m.GetText(10), "kein Limit");
     m.TaxLimit = 500;
     EXPECT_EQ(m.GetText(10), "500");
     EXPECT_EQ(m.GetText(11), "Inf 11");
@@ -227,7 +228,10 @@ TEST_F(DialVipFilter, VipBlockBothWays) {
     back.SetIndex(9);
     EXPECT_EQ(Decode(back, block), int(block.size()));
     EXPECT_EQ(back, v);
-    for (size_t n = 0; n < block.size(); ++n) EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+    for (size_t n = 0; n < block.size(); ++n) {
+        EXPECT_EQ(Decode(back, Bytes(block.begin(), block.begin() + long(n))), 0);
+        EXPECT_EQ(back, v);
+    }
     // Received texts keep to their sets; the name is cut at 20.
     block = Concat({{0x62, 0x01, 0x09}, Text("12\r\n3"), Text("A\tB" + std::string(30, 'c'))});
     EXPECT_EQ(Decode(back, block), int(block.size()) - 13);  // 20 of the 33 name bytes
@@ -286,9 +290,9 @@ TEST_F(DialVipFilter, Labels) {
     EXPECT_EQ(v.GetText(3), "Inf 3");
     CData_DialFilter f;
     f.SetIndex(7);
-    EXPECT_EQ(f.GetText(0), plat::loadResString(271) + "1");
+    EXPECT_EQ(f.GetText(0), "Freigabe 1");
     f.SetIndex(6);
-    EXPECT_EQ(f.GetText(0), plat::loadResString(270) + "7");
+    EXPECT_EQ(f.GetText(0), "Sperre 7");
     f.Msn = "12";
     EXPECT_EQ(f.GetText(1), "12");
     EXPECT_EQ(f.GetText(2), "Inf 2");

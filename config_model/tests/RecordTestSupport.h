@@ -1,13 +1,12 @@
 // For the record tests: a temporary session whose application data starts at
-// its defaults, the shared configuration file in the session's folder, and
-// blocks as byte vectors.
+// its defaults, the configuration edition's resource strings, the shared
+// configuration file in the session's folder, and blocks as byte vectors.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <span>
 #include <sstream>
@@ -18,6 +17,8 @@
 #include "CData.h"
 #include "CData_Block.h"
 #include "CData_FileExRam.h"
+#include "RecordFile.h"
+#include "ResourceLibrary.h"
 #include "TempSession.h"
 
 namespace record_testing {
@@ -64,27 +65,21 @@ inline std::vector<std::string> KeysOf(const std::string& file) {
 
 class RecordTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(strings.load("Volmer_A.dll")) << strings.errorText();
+        plat::setResourceSource(&strings);
+    }
+    void TearDown() override { plat::setResourceSource(nullptr); }
+
     std::filesystem::path FilePath() const { return session.root() / "Test.Zrn"; }
 
     // Writes the records between one Open and one Close; gives the file's bytes.
     std::string WriteFile(std::initializer_list<CData*> records) {
-        CData::SetFileName(FilePath().c_str());
-        EXPECT_EQ(CData::File().Open(0), 1);
-        for (CData* r : records) r->MoveFile(MOVEFILE_WRITE, 0);
-        CData::File().Close();
-        std::ifstream f(FilePath(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        return testing_support::WriteRecords(FilePath(), records);
     }
-
     // Reads the records from a file of these bytes.
     void ReadFile(const std::string& bytes, std::initializer_list<CData*> records) {
-        std::ofstream(FilePath(), std::ios::binary) << bytes;
-        CData::SetFileName(FilePath().c_str());
-        EXPECT_EQ(CData::File().Open(1), 1);
-        for (CData* r : records) r->MoveFile(MOVEFILE_READ, 0);
-        CData::File().Close();
+        testing_support::ReadRecords(FilePath(), bytes, records);
     }
 
     // The file text with the line "key=..." of the given section replaced by
@@ -103,6 +98,7 @@ protected:
 
     plat::testing::TempSession session;
     CAppData app;  // every property at its default
+    plat::ResourceLibrary strings;
 };
 
 }  // namespace record_testing

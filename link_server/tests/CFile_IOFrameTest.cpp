@@ -127,6 +127,32 @@ TEST(CFile_IOFrame, FailedOpenLeavesThePortFreeForTheNextOpen) {
     EXPECT_EQ(p.io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0), 1);
 }
 
+TEST(CFile_IOFrame, LineSettingsFollowTheParameters) {
+    // The kernel has one flag for RTS handshake and CTS output flow; it follows
+    // the lowest bit of RtsCtsFlow.
+    struct Case {
+        int rtsCtsFlow;
+        uint32_t baud;
+        bool crtscts;
+        speed_t speed;
+    };
+    const Case cases[] = {{1, 57600, true, B57600}, {2, 9600, false, B9600}, {0, 115200, false, B115200},
+                          {3, 19200, true, B19200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtsCtsFlow);
+        plat::testing::TempSession session;
+        plat::testing::TestPty pty;
+        plat::setSerialDevicePath(3, pty.slave());
+        CFile_IOFrame io;
+        ASSERT_EQ(io.Open("COM3", kMaxFrame, 4, c.baud, c.rtsCtsFlow, 0, 0), 1);
+        const termios t = pty.Settings();
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
+        EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    }
+}
+
 TEST(CFile_IOFrame, WriteStuffsAndReadDestuffs) {
     OpenPort p;
     ASSERT_EQ(p.opened, 1);

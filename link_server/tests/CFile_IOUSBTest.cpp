@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "PortDevice.h"
 #include "TempSession.h"
-#include "TraceCapture.h"
+#include "TraceMarks.h"
 #include "UsbDeviceServer.h"
 
 using tvx_usb::UsbDeviceServer;
@@ -40,7 +41,7 @@ std::vector<uint8_t> ReadNext(CFile_IOUSB& usb, unsigned size = CFile_IOUSB::RX_
     return {};
 }
 
-bool WaitForTrace(const tvx_test::TraceCapture& trace, const std::string& line) {
+bool WaitForTrace(const tvx::testing::TraceMarks& trace, const std::string& line) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         if (trace.has(line)) return true;
@@ -63,7 +64,7 @@ std::string Line(const char* text) {
 class UsbPort : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(trace.on());
+        ASSERT_TRUE(trace.Active());
         ASSERT_TRUE(device.plugIn()) << device.errorText();
         usb = std::make_unique<CFile_IOUSB>();
         ASSERT_EQ(usb->Open(PortDeviceName(13).c_str()), 1);
@@ -71,7 +72,7 @@ protected:
     }
 
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     UsbDeviceServer device{3};
     std::unique_ptr<CFile_IOUSB> usb;
 };
@@ -192,8 +193,8 @@ TEST_F(UsbPort, WriteToDeviceThatTakesNothingEndsAfterItsWait) {
 
 TEST(CFile_IOUSB, OpenFailures) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
-    ASSERT_TRUE(trace.on());
+    tvx::testing::TraceMarks trace;
+    ASSERT_TRUE(trace.Active());
     CFile_IOUSB usb;
     EXPECT_EQ(usb.Open(PortDeviceName(17).c_str()), 0);
     EXPECT_TRUE(trace.has(Line("Open().")));
@@ -214,4 +215,33 @@ TEST(CFile_IOUSB, OpenFailures) {
     ASSERT_EQ(usb.Open(PortDeviceName(17).c_str()), 1);
     EXPECT_EQ(usb.Open(PortDeviceName(17).c_str()), 0);
     EXPECT_TRUE(trace.has(Line("Open() - m_hDevice!=INVALID_HANDLE_VALUE")));
+}
+
+// The link table reaches USB ports through its port devices like any other port.
+TEST(CFile_IOUSB, LinkTablePortDeviceForPort13UsesDevice3) {
+    plat::testing::TempSession session;
+    UsbDeviceServer device(3);
+    ASSERT_TRUE(device.plugIn());
+    auto port = DefaultPortDevices().Create(PortKind::Usb, 13);
+    ASSERT_TRUE(port);
+    PortOpen p;
+    p.name = PortDeviceName(13);
+    ASSERT_EQ(port->Open(p), 1);
+    ASSERT_EQ(device.acceptHost(5000), Result::Ok);
+    EXPECT_EQ(port->TxSpace(), 1);
+    const uint8_t frame[] = {0x01, 0x02, 0xFD, 0x00};
+    ASSERT_EQ(port->Write(frame, sizeof frame), sizeof frame);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(device.receiveFrame(got, 5000), Result::Ok);
+    EXPECT_EQ(got, std::vector<uint8_t>(frame, frame + sizeof frame));
+    ASSERT_EQ(device.sendFrame(frame, 2, 1000), Result::Ok);
+    uint8_t buf[kScanBuffer];
+    unsigned n = 0;
+    for (int i = 0; i < 10000 && n == 0; ++i) {
+        n = port->Read(buf, sizeof buf);
+        if (!n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(n, 2u);
+    port.reset();
+    EXPECT_EQ(device.receiveFrame(got, 5000), Result::Disconnected);
 }

@@ -16,7 +16,7 @@
 #include "LinkL2Frame.h"
 #include "PortDevice.h"
 #include "TempSession.h"
-#include "TraceCapture.h"
+#include "TraceMarks.h"
 
 using tvx_isdn::IsdnLine;
 
@@ -39,7 +39,7 @@ class S0Test : public ::testing::Test {
 protected:
     plat::testing::TempSession session;
     QCoreApplication app{g_argc, g_argv};
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     IsdnLine phone{kNumber};
 
     void SetUp() override { ASSERT_TRUE(phone.listen()) << phone.errorText(); }
@@ -297,6 +297,7 @@ TEST_F(S0Test, FarEndHangUpClosesThePortAfterItsLastBlocks) {
 TEST(S0Binding, MissingEntryPointsAnswer0x20009) {
     plat::testing::TempSession session;
     QCoreApplication app(g_argc, g_argv);
+    tvx::testing::TraceMarks trace;
     plat::Library probe;
     ASSERT_TRUE(probe.load("DrelmoLacking.DLL")) << probe.errorText();
     auto calls = probe.resolveAs<const char* (*)()>("DrelmoLacking_Calls");
@@ -330,7 +331,6 @@ TEST(S0Binding, MissingEntryPointsAnswer0x20009) {
 
     // The port: the call cannot be made, and the registration is undone.
     reset();
-    tvx_test::TraceCapture trace;
     {
         CFile_IO_S0 port("DrelmoLacking.DLL");
         EXPECT_EQ(port.Open(kDevice, kNumber, 0), 0);
@@ -342,7 +342,7 @@ TEST(S0Binding, MissingEntryPointsAnswer0x20009) {
 TEST(S0Binding, MissingLibraryRefusesThePort) {
     plat::testing::TempSession session;
     QCoreApplication app(g_argc, g_argv);
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     CServiceManagerDll dll(CServiceManagerDll::EntrySet::LinkServer, "DrelmoAbsent.DLL");
     EXPECT_EQ(dll.Load(), 2);
     EXPECT_FALSE(dll.IsLoaded());

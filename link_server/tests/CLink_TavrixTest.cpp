@@ -377,7 +377,8 @@ TEST(CLink_Tavrix, TwoClientsStartingAtOnceStartOneServer) {
     folder.start(b, 12, 1);
     folder.start(c, 13, 1);
     unsigned msg = registerWindowMessage("Tavrix_Message");
-    for (QProcess* p : {&a, &b, &c}) EXPECT_EQ(finish(*p), "0 " + std::to_string(msg) + "\n");
+    // Each polls its link without event loop: the block comes back.
+    for (QProcess* p : {&a, &b, &c}) EXPECT_EQ(finish(*p), "0 " + std::to_string(msg) + "\necho qjoh\n");
     std::vector<WindowInfo> servers;
     for (const WindowInfo& w : enumWindows())
         if (w.caption == "Tavrixs") servers.push_back(w);

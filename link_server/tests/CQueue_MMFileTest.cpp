@@ -11,7 +11,7 @@
 
 #include "SharedMemory.h"
 #include "TempSession.h"
-#include "TraceCapture.h"
+#include "TraceMarks.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(CQueue_MMFile, LayoutOfHeaderAndBlocks) {
 
 TEST(CQueue_MMFile, FillsToBlockCountThenRefusesAndDeliversInOrder) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     QueuePair q;
     ASSERT_TRUE(q.ok);
     for (unsigned i = 0; i < q.blocks; ++i) {
@@ -138,7 +138,7 @@ TEST(CQueue_MMFile, IndicesWrapAndEveryByteValueSurvives) {
 
 TEST(CQueue_MMFile, WriteRefusesWhatItCannotCarry) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     QueuePair q;
     ASSERT_TRUE(q.ok);
     std::vector<uint8_t> big(QueuePair::kDataLen + 1, 0x5A);
@@ -176,7 +176,7 @@ TEST(CQueue_MMFile, WriteRefusesWhatItCannotCarry) {
 
 TEST(CQueue_MMFile, SmallReaderBufferLeavesBlockForLaterRead) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     QueuePair q;
     ASSERT_TRUE(q.ok);
     auto block = Pattern(10, 3);
@@ -194,6 +194,7 @@ TEST(CQueue_MMFile, SmallReaderBufferLeavesBlockForLaterRead) {
 // nowhere; the damaged block stays where it is.
 TEST(CQueue_MMFile, DamagedBlocksAndIndicesAreRefused) {
     plat::testing::TempSession session;
+    tvx::testing::TraceMarks trace;
     struct Case {
         const char* what;
         std::function<void(QueuePair&)> damage;
@@ -217,7 +218,7 @@ TEST(CQueue_MMFile, DamagedBlocksAndIndicesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tvx_test::TraceCapture trace;
+        trace.clear();
         QueuePair q;
         ASSERT_TRUE(q.ok);
         const uint8_t data[4] = {1, 2, 3, 4};
@@ -245,6 +246,7 @@ TEST(CQueue_MMFile, DamagedBlocksAndIndicesAreRefused) {
 // sound and the mapping is as large as they say.
 TEST(CQueue_MMFile, ClientRefusesBadHeader) {
     plat::testing::TempSession session;
+    tvx::testing::TraceMarks trace;
     struct Case {
         const char* what;
         uint32_t magic, dataLen, blocks;
@@ -262,7 +264,7 @@ TEST(CQueue_MMFile, ClientRefusesBadHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tvx_test::TraceCapture trace;
+        trace.clear();
         const std::string name = UniqueName("Hand");
         plat::SharedMemory shm;
         ASSERT_EQ(shm.create(name, c.objectSize), plat::ShmStatus::Ok);
@@ -285,7 +287,7 @@ TEST(CQueue_MMFile, ClientRefusesBadHeader) {
 
 TEST(CQueue_MMFile, OpenFailures) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     const std::string name = UniqueName("Open");
 
     CQueue_MMFile client;
@@ -333,7 +335,7 @@ TEST(CQueue_MMFile, OpenFailures) {
 
 TEST(CQueue_MMFile, TracesLifeAndClosesOnDestruction) {
     plat::testing::TempSession session;
-    tvx_test::TraceCapture trace;
+    tvx::testing::TraceMarks trace;
     const std::string name = UniqueName("Life");
     {
         CQueue_MMFile q;

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -390,15 +391,15 @@ std::vector<WindowInfo> enumWindows() {
         out.push_back({hwnd, text.substr(nl + 1)});
     }
     ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) { return a.hwnd < b.hwnd; });
     return out;
 }
 
 Hwnd findWindow(const std::string& caption) {
     if (caption.empty()) return 0;
-    Hwnd found = 0;
     for (const WindowInfo& w : enumWindows())
-        if (w.caption == caption && (found == 0 || w.hwnd < found)) found = w.hwnd;
-    return found;
+        if (w.caption == caption) return w.hwnd;
+    return 0;
 }
 
 }  // namespace plat

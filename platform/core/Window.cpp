@@ -38,6 +38,8 @@ void Dispatcher::noteMessage() {
 
 namespace {
 
+constexpr unsigned kPostTimeoutMs = 1000;
+
 struct TimerEntry {
     QTimer* timer = nullptr;
     TimerProc proc = nullptr;
@@ -321,7 +323,9 @@ bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
     if (hwnd == 0 || msg == WM_COPYDATA) return false;  // copy data needs the sender to wait
     if (!isLocal(hwnd)) {
         LResult r = 0;
-        return detail::deliverRemote(hwnd, detail::MessageKind::Post, msg, wParam, lParam, nullptr, kSendTimeoutMs, &r);
+        // The owner's socket thread takes the message at once, whatever its window
+        // thread does; the short bound only covers a process that is stopped.
+        return detail::deliverRemote(hwnd, detail::MessageKind::Post, msg, wParam, lParam, nullptr, kPostTimeoutMs, &r);
     }
     std::lock_guard<std::mutex> g(table().lock);
     auto it = table().windows.find(hwndNumber(hwnd));

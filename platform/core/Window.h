@@ -79,7 +79,8 @@ LResult sendMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam, unsig
 // exactly (with case); 0 when none. Entries of dead processes are removed.
 Hwnd findWindow(const std::string& caption);
 
-// Every findable window of the session (used to wait for a started program).
+// Every findable window of the session in the order of their handles (the
+// order findWindow looks in); entries of dead processes are removed.
 struct WindowInfo {
     Hwnd hwnd = 0;
     std::string caption;

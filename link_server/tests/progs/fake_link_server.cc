@@ -18,6 +18,7 @@
 #include "CLink_Tavrix.h"
 #include "LinkRequest.h"
 #include "Session.h"
+#include "TestPrograms.h"
 #include "Window.h"
 
 namespace {
@@ -82,6 +83,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::testing::helperProgramGuard();
     QCoreApplication app(argc, argv);
     FakeServer server;
     if (!server.window.create(argc >= 2 ? argv[1] : "Tavrixs")) return 2;

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,23 @@ TEST(Process, FindProgramLooksInOwnDirectoryThenPathNeverAtAPath) {
 
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(::chdir(oldCwd), 0);
+}
+
+TEST(Process, FindProgramLooksBesideTheCallingLibrary) {
+    TempSession session;
+    // A library and a program in a folder of their own: found through an
+    // address inside the library, not without it.
+    std::filesystem::path dir = session.root() / "libdir";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(binDir() + "/libTvxProbe.so", dir / "libTvxProbe.so");
+    std::filesystem::copy_file(binDir() + "/window_peer", dir / "beside_library");
+    void* lib = ::dlopen((dir / "libTvxProbe.so").c_str(), RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    void* inside = ::dlsym(lib, "TvxProbeAnswer");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(findProgram("beside_library.exe", nullptr), "");
+    EXPECT_EQ(findProgram("beside_library.exe", inside), (dir / "beside_library").string());
+    ::dlclose(lib);
 }
 
 TEST(Process, StartProgramHiddenWaitsForItsWindow) {

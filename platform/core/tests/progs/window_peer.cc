@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Process.h"
+#include "TestPrograms.h"
 #include "Window.h"
 #include "WindowPeer.h"
 
@@ -44,6 +45,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::testing::helperProgramGuard();
     if (argc >= 2 && std::strcmp(argv[1], "register") == 0) {
         for (int i = 2; i < argc; ++i) std::printf("%u\n", plat::registerWindowMessage(argv[i]));
         return 0;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QThread>
 #include <cstdlib>
@@ -58,6 +60,9 @@ public:
     ChildProgram(const std::string& name, const std::vector<std::string>& args) {
         QStringList list;
         for (const auto& a : args) list << QString::fromStdString(a);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TVX_END_WITH_PARENT", "1");
+        proc_.setProcessEnvironment(env);
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QString::fromStdString(binDir() + "/" + name), list);
         proc_.waitForStarted(10000);
@@ -78,6 +83,17 @@ public:
 private:
     QProcess proc_;
 };
+
+// For helper programs, first thing in main: a helper never outlives a test
+// that failed hard. It ends with the test program that started it as a
+// ChildProgram, and in any case after two minutes.
+inline void helperProgramGuard() {
+    if (const char* v = std::getenv("TVX_END_WITH_PARENT"); v && *v == '1') {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1) ::_exit(3);
+    }
+    ::alarm(120);
+}
 
 // Ends a process that is not a child of ours (started detached).
 inline void endProcess(int pid) {

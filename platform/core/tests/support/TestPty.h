@@ -38,6 +38,12 @@ public:
 
     int master() const { return master_; }
     const std::string& slave() const { return slave_; }
+    // The line settings as the code under test left them.
+    termios Settings() const {
+        termios t{};
+        ::tcgetattr(keep_, &t);
+        return t;
+    }
 
     void Write(const std::vector<uint8_t>& bytes) const {
         size_t off = 0;

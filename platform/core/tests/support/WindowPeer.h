@@ -14,9 +14,10 @@ constexpr const char* kPeerHang = "hang";  // copy data that keeps the handler b
 
 // The answer to a WM_COPYDATA: shows that dwData, every byte and the sender arrived.
 inline LResult copyDataAnswer(std::uintptr_t dwData, const std::string& bytes, Hwnd sender) {
-    LResult sum = 0;
+    std::uint64_t sum = 0;  // unsigned: wraps without fault
     for (unsigned char c : bytes) sum = sum * 31 + c;
-    return sum * 7 + static_cast<LResult>(dwData) * 1000003 + static_cast<LResult>(sender % 9973) + 1;
+    sum = sum * 7 + dwData * 1000003u + sender % 9973u + 1;
+    return static_cast<LResult>(sum >> 1);
 }
 
 }  // namespace plat::testing
