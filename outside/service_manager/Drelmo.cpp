@@ -1,5 +1,6 @@
 // The service-manager stand-in. One state per process (the library is loaded
-// once however many bindings load it), guarded by one lock. A service thread
+// once however many bindings load it), guarded by one lock. A service thread,
+// started by the first registration and ended when the library is unloaded,
 // watches the calls and the listener for incoming calls and posts the
 // notifications; the exports run on their callers' threads.
 #include "Drelmo.h"
@@ -123,7 +124,7 @@ public:
     }
 
     uint32_t Close(uint32_t handle) {
-        std::unique_lock g(m_lock);
+        std::lock_guard g(m_lock);
         auto it = m_regs.find(handle);
         if (it == m_regs.end()) return DRELMO_ERR_NOT_REGISTERED;
         closeFd(it->second.callFd);
@@ -132,10 +133,7 @@ public:
         bool anyMulti = false;
         for (auto& [h, r] : m_regs) anyMulti = anyMulti || r.multi;
         if (!anyMulti) stopListening();
-        if (m_regs.empty())
-            stopThread(g);
-        else
-            wake();
+        wake();
         return DRELMO_OK;
     }
 
