@@ -1,14 +1,19 @@
-// telephone_sim: a simulated telephone on a pseudo-terminal or a USB device.
+// telephone_sim: a simulated telephone on a pseudo-terminal, a USB device or
+// the ISDN stand-in.
 //
 //   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
 //   telephone_sim --usb N [--log FILE] [--call S] [--quiet]
+//   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //
 // Prints "PTY <device>" when the line is up (and writes COMn=<device> into
 // Ports.conf with --com); with --usb it serves the USB device N (0..9, the link
-// server's port 10+N) instead and prints "USB <device name>". Every service
-// answers with an echo. Commands on standard input, one a line: "connect S",
-// "disconnect S", "send S <hex bytes>", "fault <fault>" (see ParseFault),
-// "unplug" and "plug" (USB), "quit". Ends on "quit", SIGINT or SIGTERM.
+// server's port 10+N) instead and prints "USB <device name>"; with --isdn it
+// answers calls to NUMBER instead and prints "ISDN <number>", after calling the
+// --isdn-call number first when given. Every service answers with an echo.
+// Commands on standard input, one a line: "connect S", "disconnect S",
+// "send S <hex bytes>", "fault <fault>" (see ParseFault), "unplug" and "plug"
+// (USB), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit", SIGINT or
+// SIGTERM.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "IsdnTransport.h"
 #include "PtyLine.h"
 #include "SerialPort.h"
 #include "Telephone.h"
@@ -35,7 +41,8 @@ void OnSignal(int) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n"
-                 "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n");
+                 "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
+                 "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long* out) {
@@ -47,7 +54,7 @@ bool ToInt(const char* s, long lo, long hi, long* out) {
 }
 
 // One command line from standard input; false on "quit".
-bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, const std::string& line) {
+bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
@@ -61,6 +68,14 @@ bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, const std::string&
     }
     if (usb && cmd == "plug") {
         if (!usb->PlugIn()) std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
+        return true;
+    }
+    if (isdn && cmd == "dial" && (in >> arg)) {
+        if (!isdn->Call(arg, 3000)) std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
+        return true;
+    }
+    if (isdn && cmd == "hangup") {
+        isdn->HangUp();
         return true;
     }
     if (cmd == "fault") {
@@ -95,7 +110,7 @@ bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, const std::string&
 
 int main(int argc, char** argv) {
     long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
-    std::string logPath;
+    std::string logPath, isdnNumber, isdnCall;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -112,6 +127,10 @@ int main(int argc, char** argv) {
                    ToInt(argv[i + 1], tvx_usb::UsbDeviceServer::kFirstDevice, tvx_usb::UsbDeviceServer::kLastDevice,
                          &usbDevice)) {
             ++i;
+        } else if (a == "--isdn" && hasValue) {
+            isdnNumber = argv[++i];
+        } else if (a == "--isdn-call" && hasValue) {
+            isdnCall = argv[++i];
         } else if (a == "--log" && hasValue) {
             logPath = argv[++i];
         } else if (a == "--quiet") {
@@ -122,7 +141,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (usbDevice >= 0 && com) {
+    if ((!isdnCall.empty() && isdnNumber.empty()) || (usbDevice >= 0 && (com || !isdnNumber.empty()))) {
         Usage();
         return 2;
     }
@@ -130,6 +149,7 @@ int main(int argc, char** argv) {
     log.SetQuiet(quiet);
     std::unique_ptr<tsim::PtyLine> pty;
     std::unique_ptr<tsim::UsbTransport> usb;
+    std::unique_ptr<tsim::IsdnTransport> isdn;
     tsim::SimTransport* line = nullptr;
     if (usbDevice >= 0) {
         usb = std::make_unique<tsim::UsbTransport>(static_cast<int>(usbDevice), &log);
@@ -138,6 +158,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         line = usb.get();
+    } else if (!isdnNumber.empty()) {
+        isdn = std::make_unique<tsim::IsdnTransport>(isdnNumber, &log);
+        if (!isdn->Listen() || (!isdnCall.empty() && !isdn->Call(isdnCall, 3000))) {
+            std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
+            return 1;
+        }
+        line = isdn.get();
     } else {
         pty = std::make_unique<tsim::PtyLine>(static_cast<uint32_t>(baud), static_cast<size_t>(maxFrame));
         if (!pty->IsOpen()) {
@@ -161,6 +188,9 @@ int main(int argc, char** argv) {
 
     if (usb) {
         std::printf("USB %s\n", line->DevicePath().c_str());
+    } else if (isdn) {
+        std::printf("ISDN %s\n", line->DevicePath().c_str());
+        log.Line("answering number " + line->DevicePath());
     } else {
         std::printf("PTY %s\n", line->DevicePath().c_str());
         if (com) std::printf("COM%ld %s\n", com, line->DevicePath().c_str());
@@ -185,7 +215,7 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string cmd = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(phone, usb.get(), cmd)) g_stop = 1;
+                if (!Command(phone, usb.get(), isdn.get(), cmd)) g_stop = 1;
             }
         }
     }

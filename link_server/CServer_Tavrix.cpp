@@ -1,0 +1,276 @@
+#include "CServer_Tavrix.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#include "CLinkL2_Tavrix.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr const char* kTag = "CServer_Tavrix";
+
+void Trace(const char* text) {
+    TraceLine(kTag, text);
+}
+
+void WaitMs(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+const char* DeviceClassName(PortKind kind) {
+    switch (kind) {
+        case PortKind::Serial:
+            return "CFile_IOFrame";
+        case PortKind::Usb:
+            return "CFile_IOUSB";
+        case PortKind::S0:
+            return "CFile_IO_S0";
+        case PortKind::None:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+CServer_Tavrix::CServer_Tavrix(plat::Hwnd hWnd, uint32_t MaxDataLen, uint32_t MaxDataCntLink, uint32_t MaxDataCntIO,
+                               uint32_t TimerConnect, uint32_t TimerWriteDelay, uint32_t BaudRate, uint32_t RtsCtsFlow,
+                               uint32_t DsrCheck, uint32_t CtsCheck, PortDeviceFactory* factory)
+    : m_hWnd(hWnd),
+      m_uiMaxDataLen(MaxDataLen),
+      m_uiScanSize(MaxDataLen + 6),
+      m_uiMaxDataCntLink(MaxDataCntLink),
+      m_uiMaxDataCntIO(MaxDataCntIO),
+      m_uiTimerConnect(TimerConnect),
+      m_uiTimerWriteDelay(TimerWriteDelay),
+      m_uiBaudRate(BaudRate),
+      m_uiRtsCtsFlow(RtsCtsFlow),
+      m_uiDsrCheck(DsrCheck),
+      m_uiCtsCheck(CtsCheck),
+      m_pScanBuf(new uint8_t[MaxDataLen + 6]()),
+      m_pFactory(factory ? factory : &DefaultPortDevices()) {
+    Trace("Constructor().");
+}
+
+CServer_Tavrix::~CServer_Tavrix() {
+    Trace("Destructor().");
+    for (unsigned c = 0; c < kTableSize; ++c)
+        for (unsigned s = 0; s < kTableSize; ++s)
+            if (m_pLink[c][s]) m_pLink[c][s]->Close(1);
+    if (Update()) WaitMs(500);
+    for (auto& d : m_pDevice) d.reset();
+    for (auto& row : m_pLink)
+        for (auto& l : row) l.reset();
+    m_uiLinkCount = 0;
+}
+
+unsigned CServer_Tavrix::PortRange(int which) {
+    switch (which) {
+        case 1:
+            return 9;
+        case 2:
+            return 10;
+        case 3:
+            return 19;
+        case 4:
+        case 5:
+            return 20;
+        default:
+            return 0;
+    }
+}
+
+PortKind CServer_Tavrix::KindOfPort(unsigned port) {
+    if (port >= 1 && port <= PortRange(1)) return PortKind::Serial;
+    if (port >= PortRange(2) && port <= PortRange(3)) return PortKind::Usb;
+    if (port >= PortRange(4) && port <= PortRange(5)) return PortKind::S0;
+    return PortKind::None;
+}
+
+int CServer_Tavrix::CheckComService(unsigned uiCom, unsigned uiService) {
+    if (uiCom < 1 || uiCom > PortRange(5)) {
+        Trace("CheckComService() uiCom out of range!");
+        return 0;
+    }
+    if (uiService < 1 || uiService > 15) {
+        Trace("CheckComService() uiService out of range!");
+        return 0;
+    }
+    return 1;
+}
+
+CLinkL2_Tavrix* CServer_Tavrix::GetLink(unsigned uiCom, unsigned uiService) {
+    if (!CheckComService(uiCom, uiService)) return nullptr;
+    return m_pLink[uiCom][uiService].get();
+}
+
+int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam) {
+    if (m_pDevice[uiCom]) return 1;  // later links share the port as it is
+    const PortKind kind = KindOfPort(uiCom);
+    char text[128];
+    PortOpen p;
+    char name[32];
+    switch (kind) {
+        case PortKind::Serial:
+            std::snprintf(name, sizeof name, "COM%u", uiCom);
+            p.maxFrame = m_uiMaxDataLen + 6;
+            p.txCount = m_uiMaxDataCntIO;
+            p.baud = m_uiBaudRate;
+            p.rtsCtsFlow = static_cast<int>(m_uiRtsCtsFlow);
+            p.dsrCheck = static_cast<int>(m_uiDsrCheck);
+            p.ctsCheck = static_cast<int>(m_uiCtsCheck);
+            break;
+        case PortKind::Usb:
+            std::snprintf(name, sizeof name, "\\\\.\\TVXUSB%u", uiCom - PortRange(2));
+            break;
+        case PortKind::S0:
+            Trace("LinkAdd() - S0 ");
+            std::snprintf(name, sizeof name, "\\\\.\\TVXS0%u", uiCom - 10);
+            p.param = pszParam ? pszParam : "";
+            p.iParam = iParam;
+            break;
+        case PortKind::None:
+            return 0;
+    }
+    p.name = name;
+    std::unique_ptr<PortDevice> dev = m_pFactory->Create(kind, uiCom);
+    if (!dev) {
+        std::snprintf(text, sizeof text, "LinkAdd() build %s object new fails!", DeviceClassName(kind));
+        Trace(text);
+        return 0;
+    }
+    if (!dev->Open(p)) {
+        std::snprintf(text, sizeof text, "LinkAdd() build %s object open fails!", DeviceClassName(kind));
+        Trace(text);
+        return 0;
+    }
+    m_pDevice[uiCom] = std::move(dev);
+    return 1;
+}
+
+int CServer_Tavrix::LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd, const char* pszApp, uint32_t lParam,
+                            int bConnect, const char* pszParam, int32_t iParam) {
+    Trace("LinkAdd().");
+    if (!CheckComService(uiCom, uiService)) return 0;
+    if (m_pLink[uiCom][uiService]) {
+        Trace("LinkAdd() uiCom/uiService pair used!");
+        return 0;
+    }
+    std::unique_ptr<CLinkL2_Tavrix> link(new (std::nothrow) CLinkL2_Tavrix(m_hWnd));
+    if (!link) {
+        Trace("LinkAdd() build CLinkL2_Tavrix object new fails!");
+        return 0;
+    }
+    if (link->Open("Tavrix_Link", 1, bConnect, uiCom, uiService, hWnd, pszApp, lParam, nullptr, m_uiMaxDataLen,
+                   m_uiMaxDataCntLink, m_uiTimerConnect, pszParam ? pszParam : "", iParam) != 0) {
+        Trace("LinkAdd() build CLinkL2_Tavrix object open fails!");
+        return 0;
+    }
+    // The link's queues and timer exist already; a device failure takes them down again.
+    if (!DeviceEnsure(uiCom, pszParam, iParam)) return 0;
+    m_pLink[uiCom][uiService] = std::move(link);
+    ++m_uiLinkCount;
+    Trace("LinkAdd() success.");
+    return 1;
+}
+
+int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
+    Trace("LinkClo().");
+    if (!CheckComService(uiCom, uiService)) return 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "LinkClo() uiCom:%u uiService:%u", uiCom, uiService);
+    Trace(text);
+    CLinkL2_Tavrix* link = m_pLink[uiCom][uiService].get();
+    if (!link) {
+        Trace("LinkClo() uiCom/uiService pair don't exist");
+        return 0;
+    }
+    link->Close(0);
+    return 1;
+}
+
+int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {
+    Trace("LinkDel().");
+    if (!CheckComService(uiCom, uiService)) return 0;
+    int result = 0;
+    if (m_pLink[uiCom][uiService]) {
+        m_pLink[uiCom][uiService].reset();
+        --m_uiLinkCount;
+        result = 1;
+    } else {
+        Trace("LinkDel() uiCom/uiService pair don't exist");
+    }
+    for (unsigned s = 0; s < kTableSize; ++s)
+        if (m_pLink[uiCom][s]) return result;
+    if (!m_pDevice[uiCom]) {
+        Trace("LinkDel() uiCom don't exist");
+        return 0;
+    }
+    WaitMs(100);  // lets the last frames leave the line before the port closes
+    m_pDevice[uiCom].reset();
+    return result;
+}
+
+int CServer_Tavrix::DevicePresent(unsigned port) const {
+    return port < kTableSize && m_pDevice[port] ? 1 : 0;
+}
+
+int CServer_Tavrix::DeviceTxSpace(unsigned port) {
+    return DevicePresent(port) ? m_pDevice[port]->TxSpace() : 0;
+}
+
+unsigned CServer_Tavrix::DeviceWrite(unsigned port, const uint8_t* frame, unsigned len) {
+    return DevicePresent(port) ? m_pDevice[port]->Write(frame, len) : 0;
+}
+
+unsigned CServer_Tavrix::DeviceRead(unsigned port, uint8_t* buffer, unsigned size) {
+    return DevicePresent(port) ? m_pDevice[port]->Read(buffer, size) : 0;
+}
+
+int CServer_Tavrix::Update() {
+    int busy = 0;
+    uint8_t* scan = m_pScanBuf.get();
+
+    for (unsigned port = 0; port < kTableSize; ++port) {
+        if (!DevicePresent(port)) continue;
+        bool written = false;
+        for (unsigned service = 0; service < kTableSize; ++service) {
+            CLinkL2_Tavrix* link = m_pLink[port][service].get();
+            if (!link) continue;
+            if (DeviceTxSpace(port)) {
+                const unsigned len = link->Read(scan, m_uiScanSize);
+                if (len) {
+                    if (written && m_uiTimerWriteDelay) {
+                        Trace("Update() WAIT FOR LAZY DEVICE");
+                        WaitMs(m_uiTimerWriteDelay);
+                    }
+                    if (DeviceWrite(port, scan, len) == 0) {
+                        // The client is told at once instead of waiting for its own time-outs.
+                        Trace("Update() DeviceWrite fails, link closed!");
+                        link->Close(1);
+                    }
+                    written = true;
+                }
+            } else {
+                Trace("Scan() no TxSpace");
+            }
+            if (link->GetState() == LINKL2STATE_IDLE)
+                LinkDel(port, service);
+            else
+                busy = 1;
+        }
+    }
+
+    for (unsigned port = 1; port < kTableSize; ++port) {
+        if (!DevicePresent(port)) continue;
+        busy = 1;
+        while (unsigned len = DeviceRead(port, scan, m_uiScanSize)) {
+            const unsigned service = ReadService(scan, len);
+            if (service < kTableSize && m_pLink[port][service]) m_pLink[port][service]->Write(scan, len);
+        }
+    }
+    return busy;
+}

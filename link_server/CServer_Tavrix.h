@@ -1,0 +1,69 @@
+// The link table and its scan pass: the layer-2 links by port and service, the
+// port devices they need (opened with a port's first link, closed 100 ms
+// after its last), and Update, which moves frames between links and devices.
+// Created by the server window with the link settings; user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Message.h"
+#include "PortDevice.h"
+
+class CLinkL2_Tavrix;
+
+class CServer_Tavrix {
+public:
+    // factory: where the port devices come from (null: the devices of this build).
+    CServer_Tavrix(plat::Hwnd hWnd, uint32_t MaxDataLen, uint32_t MaxDataCntLink, uint32_t MaxDataCntIO,
+                   uint32_t TimerConnect, uint32_t TimerWriteDelay, uint32_t BaudRate, uint32_t RtsCtsFlow,
+                   uint32_t DsrCheck, uint32_t CtsCheck, PortDeviceFactory* factory = nullptr);
+    // Shuts down: every client is told DISCONNECT, links and devices are closed.
+    ~CServer_Tavrix();
+    CServer_Tavrix(const CServer_Tavrix&) = delete;
+    CServer_Tavrix& operator=(const CServer_Tavrix&) = delete;
+
+    static constexpr unsigned kTableSize = 21;
+    static unsigned GetTableSize() { return kTableSize; }
+    // 1 last serial port (9), 2 first USB (10), 3 last USB (19), 4/5 the S0 port (20).
+    static unsigned PortRange(int which);
+    static PortKind KindOfPort(unsigned port);
+    // 1 for port 1..20 and service 1..15, else 0 with a trace.
+    static int CheckComService(unsigned uiCom, unsigned uiService);
+
+    int LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd, const char* pszApp, uint32_t lParam, int bConnect,
+                const char* pszParam, int32_t iParam);
+    int LinkClo(unsigned uiCom, unsigned uiService);
+    int LinkDel(unsigned uiCom, unsigned uiService);
+    CLinkL2_Tavrix* GetLink(unsigned uiCom, unsigned uiService);
+    unsigned GetLinkCount() const { return m_uiLinkCount; }
+
+    // One scan pass; 1 busy (a link is not idle or a port has a device), 0 idle.
+    int Update();
+
+    int DevicePresent(unsigned port) const;
+    int DeviceTxSpace(unsigned port);
+    unsigned DeviceWrite(unsigned port, const uint8_t* frame, unsigned len);
+    unsigned DeviceRead(unsigned port, uint8_t* buffer, unsigned size);
+
+private:
+    // Builds and opens the port's device when it has none; 1 when it has one.
+    int DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam);
+
+    unsigned m_uiLinkCount = 0;
+    plat::Hwnd m_hWnd = 0;
+    uint32_t m_uiMaxDataLen;
+    uint32_t m_uiScanSize;
+    uint32_t m_uiMaxDataCntLink;
+    uint32_t m_uiMaxDataCntIO;
+    uint32_t m_uiTimerConnect;
+    uint32_t m_uiTimerWriteDelay;
+    uint32_t m_uiBaudRate;
+    uint32_t m_uiRtsCtsFlow;
+    uint32_t m_uiDsrCheck;
+    uint32_t m_uiCtsCheck;
+    std::unique_ptr<uint8_t[]> m_pScanBuf;
+    PortDeviceFactory* m_pFactory;
+    std::unique_ptr<PortDevice> m_pDevice[kTableSize];  // by port; index 0 never holds one
+    std::unique_ptr<CLinkL2_Tavrix> m_pLink[kTableSize][kTableSize];
+};

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "../common/tests/support/TraceCapture.h"
+#include "CLinkL2_Tavrix.h"
+#include "CServer_Tavrix.h"
+#include "LinkL2Frame.h"
+#include "TempSession.h"
+#include "Window.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "link_server_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+void Pump() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Bytes Frame(uint8_t service, uint8_t ctrl, const Bytes& data = {}) {
+    Bytes f(data.size() + 6);
+    f.resize(L2FrameBuild(f.data(), f.size(), service, ctrl, data.data(), data.size()));
+    return f;
+}
+
+// What a port device saw, kept beyond the device's life.
+struct DeviceLog {
+    int created = 0;
+    int destroyed = 0;
+    std::vector<PortOpen> opens;
+    std::vector<Bytes> written;
+    std::deque<Bytes> toRead;  // frames the telephone sent
+    bool openFails = false;
+    bool writeFails = false;
+    bool txFull = false;
+};
+
+class FakeDevice : public PortDevice {
+public:
+    explicit FakeDevice(DeviceLog& log) : log_(log) { ++log_.created; }
+    ~FakeDevice() override { ++log_.destroyed; }
+    int Open(const PortOpen& p) override {
+        log_.opens.push_back(p);
+        return log_.openFails ? 0 : 1;
+    }
+    int TxSpace() override { return log_.txFull ? 0 : 1; }
+    unsigned Write(const uint8_t* frame, unsigned len) override {
+        if (log_.writeFails) return 0;
+        log_.written.emplace_back(frame, frame + len);
+        return len;
+    }
+    unsigned Read(uint8_t* buffer, unsigned size) override {
+        if (log_.toRead.empty() || log_.toRead.front().size() > size) return 0;
+        Bytes f = std::move(log_.toRead.front());
+        log_.toRead.pop_front();
+        std::copy(f.begin(), f.end(), buffer);
+        return static_cast<unsigned>(f.size());
+    }
+
+private:
+    DeviceLog& log_;
+};
+
+class FakeDevices : public PortDeviceFactory {
+public:
+    DeviceLog port[21];
+    std::unique_ptr<PortDevice> Create(PortKind, unsigned p) override { return std::make_unique<FakeDevice>(port[p]); }
+};
+
+// The client's window: records every notification.
+struct Note {
+    unsigned port, service, code;
+    intptr_t lParam;
+};
+class ClientWindow : public plat::MessageHandler {
+public:
+    ClientWindow() : wnd_(this) { wnd_.create({}, false); }
+    plat::LResult OnMessage(unsigned msg, plat::WParam w, plat::LParam l) override {
+        if (msg == plat::registerWindowMessage("Tavrix_Message"))
+            notes.push_back({unsigned(w >> 24) & 0xFF, unsigned(w >> 16) & 0xFF, unsigned(w & 0xFF), l});
+        return 0;
+    }
+    plat::Hwnd hwnd() const { return wnd_.hwnd(); }
+    std::vector<Note> notes;
+
+private:
+    plat::Window wnd_;
+};
+
+struct ServerFixture : ::testing::Test {
+    plat::testing::TempSession session;
+    tvx::testing::TraceCapture trace;
+    FakeDevices devices;
+    plat::Window serverWnd;
+    std::unique_ptr<ClientWindow> client;
+    std::unique_ptr<CServer_Tavrix> server;
+
+    struct NullHandler : plat::MessageHandler {
+        plat::LResult OnMessage(unsigned, plat::WParam, plat::LParam) override { return 0; }
+    } serverHandler;
+
+    void SetUp() override {
+        App();
+        serverWnd.setHandler(&serverHandler);
+        ASSERT_TRUE(serverWnd.create("Tavrixs-test"));
+        client = std::make_unique<ClientWindow>();
+        Make(0);
+    }
+    void Make(unsigned writeDelay) {
+        server =
+            std::make_unique<CServer_Tavrix>(serverWnd.hwnd(), 120, 32, 4, 1000, writeDelay, 57600, 1, 1, 1, &devices);
+    }
+    int Add(unsigned com, unsigned service, int connect = 1) {
+        return server->LinkAdd(com, service, client->hwnd(), "/usr/bin/k600cf", 0x1234, connect, "", 0);
+    }
+    int State(unsigned com, unsigned service) {
+        CLinkL2_Tavrix* l = server->GetLink(com, service);
+        return l ? l->GetState() : -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerFixture, CheckComServiceRanges) {
+    struct Case {
+        unsigned com, service;
+        int ok;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {1, 1, 1, nullptr},
+        {20, 15, 1, nullptr},
+        {0, 1, 0, "CheckComService() uiCom out of range!"},
+        {21, 1, 0, "CheckComService() uiCom out of range!"},
+        {2, 0, 0, "CheckComService() uiService out of range!"},
+        {2, 16, 0, "CheckComService() uiService out of range!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.com * 100 + c.service);
+        EXPECT_EQ(CServer_Tavrix::CheckComService(c.com, c.service), c.ok);
+        if (c.trace && trace.Active()) {
+            EXPECT_TRUE(trace.Has(std::string("CServer_Tavrix: ") + c.trace));
+        }
+    }
+    EXPECT_EQ(Add(21, 1), 0);
+    EXPECT_EQ(Add(2, 16), 0);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[2].created, 0);
+}
+
+TEST_F(ServerFixture, PortRanges) {
+    EXPECT_EQ(CServer_Tavrix::PortRange(1), 9u);
+    EXPECT_EQ(CServer_Tavrix::PortRange(2), 10u);
+    EXPECT_EQ(CServer_Tavrix::PortRange(3), 19u);
+    EXPECT_EQ(CServer_Tavrix::PortRange(4), 20u);
+    EXPECT_EQ(CServer_Tavrix::PortRange(5), 20u);
+    EXPECT_EQ(CServer_Tavrix::GetTableSize(), 21u);
+}
+
+TEST_F(ServerFixture, DeviceNamesAndSettingsPerPortKind) {
+    ASSERT_EQ(Add(2, 1), 1);
+    ASSERT_EQ(Add(13, 1), 1);
+    ASSERT_EQ(server->LinkAdd(20, 1, client->hwnd(), "", 0, 1, "0301234", 7), 1);
+    ASSERT_EQ(devices.port[2].opens.size(), 1u);
+    const PortOpen& com = devices.port[2].opens[0];
+    EXPECT_EQ(com.name, "COM2");
+    EXPECT_EQ(com.maxFrame, 126u);
+    EXPECT_EQ(com.txCount, 4u);
+    EXPECT_EQ(com.baud, 57600u);
+    EXPECT_EQ(devices.port[13].opens.at(0).name, "\\\\.\\TVXUSB3");
+    EXPECT_EQ(devices.port[20].opens.at(0).name, "\\\\.\\TVXS010");
+    EXPECT_EQ(devices.port[20].opens.at(0).param, "0301234");
+    EXPECT_EQ(devices.port[20].opens.at(0).iParam, 7);
+}
+
+TEST_F(ServerFixture, PairUsedIsRefusedAndServicesShareTheirPort) {
+    ASSERT_EQ(Add(2, 1), 1);
+    EXPECT_EQ(Add(2, 1), 0);
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkAdd() uiCom/uiService pair used!"));
+    }
+    ASSERT_EQ(Add(2, 2), 1);
+    EXPECT_EQ(server->GetLinkCount(), 2u);
+    EXPECT_EQ(devices.port[2].created, 1) << "one device serves both services";
+
+    // Both only Opened: closing makes them Idle, and the pass deletes them
+    // without a disconnect frame; the device goes with the last one.
+    EXPECT_EQ(server->LinkClo(2, 1), 1);
+    EXPECT_EQ(server->LinkClo(2, 2), 1);
+    EXPECT_EQ(server->LinkClo(2, 3), 0);
+    EXPECT_EQ(server->Update(), 0);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+    EXPECT_TRUE(devices.port[2].written.empty());
+}
+
+TEST_F(ServerFixture, ConnectHandshakeDataAndDisconnect) {
+    ASSERT_EQ(Add(2, 1), 1);
+    EXPECT_EQ(State(2, 1), LINKL2STATE_OPENED);
+    EXPECT_EQ(server->Update(), 1);
+    ASSERT_EQ(devices.port[2].written.size(), 1u);
+    EXPECT_EQ(devices.port[2].written[0], (Bytes{0x01, 0x01, 0xFE, 0x01, 0x01, 0x01}));
+    EXPECT_EQ(State(2, 1), LINKL2STATE_CONNECTING);
+
+    devices.port[2].toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+    devices.port[2].toRead.push_back(Frame(5, CTRL_DATA, {9, 9}));  // no link for service 5: dropped
+    server->Update();
+    EXPECT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+    Pump();
+    ASSERT_EQ(client->notes.size(), 1u);
+    EXPECT_EQ(client->notes[0].port, 2u);
+    EXPECT_EQ(client->notes[0].service, 1u);
+    EXPECT_EQ(client->notes[0].code, 1u);
+    EXPECT_EQ(client->notes[0].lParam, 0x1234);
+
+    devices.port[2].toRead.push_back(Frame(1, CTRL_DATA, {0xA5, 0x00, 0xD4}));
+    server->Update();
+    Pump();
+    ASSERT_EQ(client->notes.size(), 2u);
+    EXPECT_EQ(client->notes[1].code, 3u);
+
+    EXPECT_EQ(server->LinkClo(2, 1), 1);
+    EXPECT_EQ(State(2, 1), LINKL2STATE_DISCONNECTING);
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.back(), Frame(1, CTRL_DISCONNECT));
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+    Pump();
+    EXPECT_EQ(client->notes.size(), 2u) << "the client's own DISCONNECT is not answered with a notification";
+}
+
+TEST_F(ServerFixture, FailedPortWriteClosesTheLinkAndTellsTheClient) {
+    ASSERT_EQ(Add(3, 1), 1);
+    devices.port[3].writeFails = true;
+    server->Update();  // the connect frame cannot go out
+    Pump();
+    ASSERT_EQ(client->notes.size(), 1u);
+    EXPECT_EQ(client->notes[0].code, 2u);
+    for (int i = 0; i < 3 && server->GetLinkCount(); ++i) server->Update();
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[3].destroyed, 1);
+    Pump();
+    EXPECT_EQ(client->notes.size(), 1u) << "told once";
+}
+
+TEST_F(ServerFixture, NoTxSpaceKeepsTheFrameForTheNextPass) {
+    ASSERT_EQ(Add(2, 1), 1);
+    devices.port[2].txFull = true;
+    EXPECT_EQ(server->Update(), 1);
+    EXPECT_TRUE(devices.port[2].written.empty());
+    EXPECT_EQ(State(2, 1), LINKL2STATE_OPENED);
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("CServer_Tavrix: Scan() no TxSpace"));
+    }
+    devices.port[2].txFull = false;
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.size(), 1u);
+}
+
+TEST_F(ServerFixture, WriteDelayBetweenTwoFramesOfOnePort) {
+    Make(50);
+    ASSERT_EQ(Add(2, 1), 1);
+    ASSERT_EQ(Add(2, 2), 1);
+    ASSERT_EQ(Add(4, 1), 1);
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.size(), 2u);
+    EXPECT_EQ(devices.port[4].written.size(), 1u);
+    if (trace.Active()) {
+        const std::string t = trace.Text();
+        size_t n = 0;
+        for (size_t at = t.find("Update() WAIT FOR LAZY DEVICE"); at != std::string::npos;
+             at = t.find("Update() WAIT FOR LAZY DEVICE", at + 1))
+            ++n;
+        EXPECT_EQ(n, 1u) << "only the second frame to port 2 waits";
+    }
+}
+
+TEST_F(ServerFixture, DeviceThatCannotOpenLeavesNothingBehind) {
+    devices.port[5].openFails = true;
+    EXPECT_EQ(Add(5, 1), 0);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(server->DevicePresent(5), 0);
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkAdd() build CFile_IOFrame object open fails!"));
+    }
+    devices.port[5].openFails = false;
+    EXPECT_EQ(Add(5, 1), 1) << "the refused link's queues are gone";
+}
+
+TEST_F(ServerFixture, ShutdownTellsEveryClient) {
+    ASSERT_EQ(Add(2, 1), 1);
+    ASSERT_EQ(Add(2, 2, 0), 1);  // listening
+    ASSERT_EQ(Add(7, 3), 1);
+    server->Update();
+    devices.port[2].toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+    server->Update();
+    Pump();
+    client->notes.clear();
+
+    server.reset();
+    Pump();
+    std::vector<unsigned> told;
+    for (const Note& n : client->notes) {
+        EXPECT_EQ(n.code, 2u);
+        told.push_back(n.port * 100 + n.service);
+    }
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<unsigned>{201, 202, 703}));
+    const auto& w = devices.port[2].written;
+    EXPECT_NE(std::find(w.begin(), w.end(), Frame(1, CTRL_DISCONNECT)), w.end()) << "the connected link says goodbye";
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+    EXPECT_EQ(devices.port[7].destroyed, 1);
+}
+
+TEST(ServerDevices, PortsWithoutADeviceAreRefused) {
+    plat::testing::TempSession session;
+    App();
+    CServer_Tavrix server(0, 120, 32, 4, 1000, 0, 57600, 1, 1, 1);
+    // No USB device is served in this session, and the S0 port has no class here.
+    for (unsigned port : {10u, 19u, 20u}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(server.LinkAdd(port, 1, 0, "", 0, 1, "", 0), 0);
+    }
+    EXPECT_EQ(server.GetLinkCount(), 0u);
+}
