@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <QSocketNotifier>
 #include <QThread>
 #include <memory>
@@ -39,6 +40,10 @@ std::unique_ptr<plat::SingleInstance> ClaimInstance() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The server has work to do also where no desktop runs (a service machine,
+    // a test run); its window is then drawn off screen.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<plat::SingleInstance> instance = ClaimInstance();
