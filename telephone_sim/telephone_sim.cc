@@ -1,15 +1,19 @@
-// telephone_sim: a simulated telephone on a pseudo-terminal or on the ISDN stand-in.
+// telephone_sim: a simulated telephone on a pseudo-terminal, a USB device or
+// the ISDN stand-in.
 //
 //   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
+//   telephone_sim --usb N [--log FILE] [--call S] [--quiet]
 //   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //
 // Prints "PTY <device>" when the line is up (and writes COMn=<device> into
-// Ports.conf with --com); with --isdn it answers calls to NUMBER instead and
-// prints "ISDN <number>", after calling the --isdn-call number first when given.
-// Every service answers with an echo. Commands on standard input, one a line:
-// "connect S", "disconnect S", "send S <hex bytes>", "fault <fault>" (see
-// ParseFault), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit",
-// SIGINT or SIGTERM.
+// Ports.conf with --com); with --usb it serves the USB device N (0..9, the link
+// server's port 10+N) instead and prints "USB <device name>"; with --isdn it
+// answers calls to NUMBER instead and prints "ISDN <number>", after calling the
+// --isdn-call number first when given. Every service answers with an echo.
+// Commands on standard input, one a line: "connect S", "disconnect S",
+// "send S <hex bytes>", "fault <fault>" (see ParseFault), "unplug" and "plug"
+// (USB), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit", SIGINT or
+// SIGTERM.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +29,7 @@
 #include "PtyLine.h"
 #include "SerialPort.h"
 #include "Telephone.h"
+#include "UsbTransport.h"
 
 namespace {
 
@@ -36,6 +41,7 @@ void OnSignal(int) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n"
+                 "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
                  "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n");
 }
 
@@ -48,7 +54,7 @@ bool ToInt(const char* s, long lo, long hi, long* out) {
 }
 
 // One command line from standard input; false on "quit".
-bool Command(tsim::Telephone& phone, tsim::IsdnTransport* isdn, const std::string& line) {
+bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
@@ -56,6 +62,14 @@ bool Command(tsim::Telephone& phone, tsim::IsdnTransport* isdn, const std::strin
     std::string arg;
     if (cmd.empty()) return true;
     if (cmd == "quit") return false;
+    if (usb && cmd == "unplug") {
+        usb->Unplug();
+        return true;
+    }
+    if (usb && cmd == "plug") {
+        if (!usb->PlugIn()) std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
+        return true;
+    }
     if (isdn && cmd == "dial" && (in >> arg)) {
         if (!isdn->Call(arg, 3000)) std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
         return true;
@@ -95,7 +109,7 @@ bool Command(tsim::Telephone& phone, tsim::IsdnTransport* isdn, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0;
+    long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
     std::string logPath, isdnNumber, isdnCall;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
@@ -108,6 +122,10 @@ int main(int argc, char** argv) {
         } else if (a == "--max-frame" && hasValue && ToInt(argv[i + 1], 6, 1 << 20, &maxFrame)) {
             ++i;
         } else if (a == "--call" && hasValue && ToInt(argv[i + 1], 1, 15, &call)) {
+            ++i;
+        } else if (a == "--usb" && hasValue &&
+                   ToInt(argv[i + 1], tvx_usb::UsbDeviceServer::kFirstDevice, tvx_usb::UsbDeviceServer::kLastDevice,
+                         &usbDevice)) {
             ++i;
         } else if (a == "--isdn" && hasValue) {
             isdnNumber = argv[++i];
@@ -123,16 +141,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!isdnCall.empty() && isdnNumber.empty()) {
+    if ((!isdnCall.empty() && isdnNumber.empty()) || (usbDevice >= 0 && (com || !isdnNumber.empty()))) {
         Usage();
         return 2;
     }
     tsim::SimLog log(logPath);
     log.SetQuiet(quiet);
     std::unique_ptr<tsim::PtyLine> pty;
+    std::unique_ptr<tsim::UsbTransport> usb;
     std::unique_ptr<tsim::IsdnTransport> isdn;
     tsim::SimTransport* line = nullptr;
-    if (!isdnNumber.empty()) {
+    if (usbDevice >= 0) {
+        usb = std::make_unique<tsim::UsbTransport>(static_cast<int>(usbDevice), &log);
+        if (!usb->PlugIn()) {
+            std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
+            return 1;
+        }
+        line = usb.get();
+    } else if (!isdnNumber.empty()) {
         isdn = std::make_unique<tsim::IsdnTransport>(isdnNumber, &log);
         if (!isdn->Listen() || (!isdnCall.empty() && !isdn->Call(isdnCall, 3000))) {
             std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
@@ -160,7 +186,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    if (isdn) {
+    if (usb) {
+        std::printf("USB %s\n", line->DevicePath().c_str());
+    } else if (isdn) {
         std::printf("ISDN %s\n", line->DevicePath().c_str());
         log.Line("answering number " + line->DevicePath());
     } else {
@@ -187,7 +215,7 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string cmd = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(phone, isdn.get(), cmd)) g_stop = 1;
+                if (!Command(phone, usb.get(), isdn.get(), cmd)) g_stop = 1;
             }
         }
     }

@@ -1,0 +1,39 @@
+// The program Tavrixs: reads its settings, runs the server window and, while
+// the event loop is idle, the scan pass; it ends once it has served a request
+// and no link or port is left (unless Stay is set). One instance per session.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CServer_Tavrix.h"
+#include "ServerSettings.h"
+
+class TavrixsDlg;
+
+class TavrixsApp {
+public:
+    // Starts up and runs until the end; returns the program's exit code.
+    int InitInstance();
+
+    void ProfileSettingsGet();
+    void ProfileSettingsSet();
+
+    // The scan pass and the quit rule, run after TimerScan ms without input.
+    void OnIdle();
+    // Ends the program as its Exit button does.
+    void End();
+
+    ServerSettings m_settings;
+    unsigned m_uiRequests = 0;                  // CONNECT and LISTEN requests since the window started
+    std::unique_ptr<CServer_Tavrix> m_pServer;  // none before the window's start and after its end
+    unsigned m_uiTnaMsg = 0;                    // "Tavrix TNA Msg"
+
+private:
+    void QuitTaken(unsigned requestsAtPost);
+
+    TavrixsDlg* m_pDlg = nullptr;
+    bool m_bQuitPending = false;
+};
+
+TavrixsApp& theApp();
