@@ -58,22 +58,28 @@ void TavrixsApp::ProfileSettingsSet() {
     ::ProfileSettingsSet(store, m_settings);
 }
 
-int TavrixsApp::InitInstance() {
+bool TavrixsApp::Start(TavrixsDlg& dlg) {
     ProfileSettingsGet();
     ::setpriority(PRIO_PROCESS, 0, 0);
     SetThreadPriority(m_settings.ThreadPriority);
-
-    TavrixsDlg dlg;
     m_pDlg = &dlg;
-    if (!dlg.OnInitDialog()) {
-        dlg.DestroyWindow();
-        m_pDlg = nullptr;
-        return 1;
-    }
+    m_bQuitPending = false;
+    if (dlg.OnInitDialog()) return true;
+    Stop();
+    return false;
+}
+
+void TavrixsApp::Stop() {
+    if (m_pDlg) m_pDlg->DestroyWindow();
+    m_pDlg = nullptr;
+}
+
+int TavrixsApp::InitInstance() {
+    TavrixsDlg dlg;
+    if (!Start(dlg)) return 1;
     plat::IdleHook idle(static_cast<unsigned>(m_settings.TimerScan), [this] { OnIdle(); });
     const int rc = QApplication::exec();
-    dlg.DestroyWindow();
-    m_pDlg = nullptr;
+    Stop();
     return rc;
 }
 

@@ -15,6 +15,10 @@ class TavrixsApp {
 public:
     // Starts up and runs until the end; returns the program's exit code.
     int InitInstance();
+    // Reads the settings and initialises the window (InitInstance's first half).
+    bool Start(TavrixsDlg& dlg);
+    // Ends the window: settings written, server object destroyed.
+    void Stop();
 
     void ProfileSettingsGet();
     void ProfileSettingsSet();
