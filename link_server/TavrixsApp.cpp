@@ -15,33 +15,29 @@ namespace {
 
 constexpr const char* kTag = "TavrixsDlg";
 
-// -2 lowest, -1 below normal, 1 above normal, 2 highest, anything else normal,
-// as nice values of the calling thread; raising needs privileges and may fail.
 void SetThreadPriority(int level) {
-    int nice = 0;
-    switch (level) {
-        case -2:
-            nice = 15;
-            break;
-        case -1:
-            nice = 5;
-            break;
-        case 1:
-            nice = -5;
-            break;
-        case 2:
-            nice = -15;
-            break;
-        default:
-            nice = 0;
-            break;
-    }
+    const int nice = TavrixsApp::NiceOfThreadPriority(level);
     const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && nice != 0)
         TraceLine(kTag, "InitInstance() thread priority could not be set.");
 }
 
 }  // namespace
+
+int TavrixsApp::NiceOfThreadPriority(int level) {
+    switch (level) {
+        case -2:
+            return 15;
+        case -1:
+            return 5;
+        case 1:
+            return -5;
+        case 2:
+            return -15;
+        default:
+            return 0;
+    }
+}
 
 TavrixsApp& theApp() {
     static TavrixsApp app;

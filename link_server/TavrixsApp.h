@@ -28,6 +28,10 @@ public:
     // Ends the program as its Exit button does.
     void End();
 
+    // The thread's nice value for ThreadPriority: -2 lowest, -1 below normal,
+    // 1 above normal, 2 highest, any other value normal (raising may need rights).
+    static int NiceOfThreadPriority(int level);
+
     ServerSettings m_settings;
     unsigned m_uiRequests = 0;                  // CONNECT and LISTEN requests since the window started
     std::unique_ptr<CServer_Tavrix> m_pServer;  // none before the window's start and after its end

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <filesystem>
+#include <regex>
 
 #include "../common/tests/support/TraceCapture.h"
 #include "CLinkL2_Tavrix.h"
@@ -261,4 +262,23 @@ TEST_F(ServerWindow, SettingsWrittenAtTheEnd) {
     EXPECT_EQ(s.getInt("Screen", "Bottom", 0), 370);
     EXPECT_EQ(s.getInt("Link", "MaxDataLen", 0), 120);
     EXPECT_EQ(s.getInt("Mode", "TimerScan", 0), 5);
+}
+
+TEST(TavrixsApp, ThreadPriorityLevels) {
+    const struct {
+        int level, nice;
+    } cases[] = {{-2, 15}, {-1, 5}, {0, 0}, {1, -5}, {2, -15}, {3, 0}, {-3, 0}, {100, 0}};
+    for (const auto& c : cases) EXPECT_EQ(TavrixsApp::NiceOfThreadPriority(c.level), c.nice) << c.level;
+}
+
+TEST(TavrixsAbout, BuildLine) {
+    App();
+    TavrixsAboutDlg about;
+    ASSERT_TRUE(about.OnInitDialog());
+    auto* build = about.findChild<QLabel*>("id_1005");
+    ASSERT_NE(build, nullptr);
+    const std::string text = build->text().toStdString();
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("Build [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << text;
 }
