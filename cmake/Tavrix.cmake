@@ -8,9 +8,9 @@ endfunction()
 
 # tvx_add_tests(<name> LIBS <libs...> [SOURCES <extra...>] [TIMEOUT s] [RESOURCE_LOCK n]):
 # one GoogleTest program per folder from tests/*.cpp, run by CTest with its own
-# temporary session and configuration folders (see scripts/ctest_env.sh).
+# working directory build/bin (where every program and helper program lands).
 # RESOURCE_LOCK keeps its cases from running beside others that hold the same
-# lock (shared-memory names are per user, not per test session).
+# lock.
 function(tvx_add_tests name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LIBS;SOURCES" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -39,6 +39,8 @@ function(tvx_add_tests name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${_lock}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+# RESOURCE_LOCK keeps its cases from running beside others that hold the same
+# lock.
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "CData_All.h"
 #include "CData_Edition.h"
 #include "CData_Types.h"
 #include "ResourceLibrary.h"
@@ -52,7 +53,25 @@ CAppData::CAppData() : m_pPrevious(g_current) {
 }
 
 CAppData::~CAppData() {
+    DeleteConfigurations();
     if (g_current == this) g_current = m_pPrevious;
+}
+
+int CAppData::CreateConfigurations() {
+    DeleteConfigurations();
+    m_pDataCur = new CData_All;
+    m_pDataSaved = new CData_All;
+    m_pDataTrans = new CData_All;
+    CData_All::SetCurrent(m_pDataCur);
+    return 1;
+}
+
+void CAppData::DeleteConfigurations() {
+    if (m_pDataCur && CData_All::Current() == m_pDataCur) CData_All::SetCurrent(nullptr);
+    delete m_pDataCur;
+    delete m_pDataSaved;
+    delete m_pDataTrans;
+    m_pDataCur = m_pDataSaved = m_pDataTrans = nullptr;
 }
 
 CAppData& AppData() {

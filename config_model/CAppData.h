@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class CData_All;
+
 // Window rectangle as the frame stores it (Screen X, Y, DX, DY).
 struct AppRect {
     int left = 0;
@@ -44,6 +46,11 @@ public:
     // phone book (the later wins). A pabx.ini value that is not a plain settings
     // name (path separators, "..") is traced and ignored. Sets m_strRegistryKey.
     const std::string& ChooseRegistryKey();
+
+    // Creates the three configurations (current, saved, transfer copy) with
+    // their defaults, replacing any held before, and names the current one as
+    // the program's current configuration. Returns 1.
+    int CreateConfigurations();
 
     // Hook for the view to add or remove the pages that follow the properties;
     // the model alone has no view.
@@ -149,6 +156,11 @@ public:
     std::string m_strAppDir;     // program directory with a trailing separator
     std::string m_strRegistryKey;
 
+    // The three configurations, owned; null until CreateConfigurations.
+    CData_All* m_pDataCur = nullptr;
+    CData_All* m_pDataSaved = nullptr;
+    CData_All* m_pDataTrans = nullptr;
+
     // Partner-system values (pabx.ini, KavlinConfig.ini).
     std::string m_strPabxRegistry;
     std::string m_strKavlinSerialNo;
@@ -159,6 +171,7 @@ public:
 
 private:
     void SetPropertyDefaults();
+    void DeleteConfigurations();
     CAppData* m_pPrevious = nullptr;
 };
 

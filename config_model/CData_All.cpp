@@ -29,9 +29,7 @@ constexpr Preset GVOXBOX_PRESETS[] = {
     {"G-Vox-Box anw\xE4hlen", GVOXBOX_NUMBER},
     {"Nachricht abh\xF6ren", "5907*"},
     {"Nachricht l\xF6schen", "9"},
-    {"n\xE4"
-     "chste Nachricht",
-     "3"},
+    {"n\344chste Nachricht", "3"},
 };
 constexpr Preset SERVICE_PRESETS[] = {
     {"Auskunft Inland", "11833"}, {"Auskunft Ausland", "11834"}, {"Grimola", "08003300000"},

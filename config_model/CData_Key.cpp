@@ -186,9 +186,9 @@ int CData_Key::Build(std::span<uint8_t> buffer) const {
             w.Byte(MACRO_CODES);
             w.Bytes(MacroCodes.data(), MACRO_CODES);
             break;
-        default:
+        default:  // the kinds without a value
             fields(0, 0, none, 0);
-            break;  // the kinds without a value
+            break;
     }
     if (AppData().m_bPropMacroText) {
         if (KeyUse == KEY_MACRO)

@@ -99,8 +99,8 @@ int CData_LstData::DeleteFrom(unsigned n) {
 namespace {
 // Lower case, telephone order; an empty text sorts after every other.
 int CompareColumn(const CData* a, const CData* b, int column) {
-    const std::string ta = Cp1252ToLower(a->GetText(column));
-    const std::string tb = Cp1252ToLower(b->GetText(column));
+    const std::string ta = plat::Cp1252ToLower(a->GetText(column));
+    const std::string tb = plat::Cp1252ToLower(b->GetText(column));
     int r = CData_CharSet::CollateCompare(ta, tb, CHARSET_NAME);
     if (r != 0) {
         if (ta.empty()) return 1;

@@ -32,6 +32,9 @@ public:
     virtual unsigned Write(const uint8_t* frame, unsigned len) = 0;
     // The length of the next received frame copied, 0 when none.
     virtual unsigned Read(uint8_t* buffer, unsigned size) = 0;
+    // 0 once the device has gone by itself (an S0 call that the far end ended),
+    // so that the table can end the port's links with a notification.
+    virtual int Present() { return 1; }
 };
 
 // Port kinds by port number: 1..9 serial, 10..19 USB, 20 S0.
@@ -44,7 +47,7 @@ public:
     virtual std::unique_ptr<PortDevice> Create(PortKind kind, unsigned port) = 0;
 };
 
-// The devices of this build: the serial port class for COM1..COM9 and the USB
-// port class for ports 10..19; ports whose class is not part of the build get
-// a device that cannot be opened.
+// The devices of this build: the serial port class for COM1..COM9, the USB
+// port class for ports 10..19 and the S0 call for port 20 (with the request's
+// dial parameter and iParam).
 PortDeviceFactory& DefaultPortDevices();

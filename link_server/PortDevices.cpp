@@ -2,6 +2,7 @@
 
 #include "CFile_IOFrame.h"
 #include "CFile_IOUSB.h"
+#include "CFile_IO_S0.h"
 #include "PortDevice.h"
 #include "Trace.h"
 
@@ -18,6 +19,18 @@ public:
 
 private:
     CFile_IOFrame m_port;
+};
+
+class S0PortDevice : public PortDevice {
+public:
+    int Open(const PortOpen& p) override { return m_port.Open(p.name.c_str(), p.param.c_str(), p.iParam); }
+    int TxSpace() override { return 1; }
+    unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
+    unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
+    int Present() override { return m_port.IsOpen(); }
+
+private:
+    CFile_IO_S0 m_port;
 };
 
 class UsbPortDevice : public PortDevice {
@@ -52,7 +65,7 @@ public:
             case PortKind::Usb:
                 return std::make_unique<UsbPortDevice>();
             case PortKind::S0:
-                return std::make_unique<AbsentPortDevice>();
+                return std::make_unique<S0PortDevice>();
             case PortKind::None:
                 break;
         }

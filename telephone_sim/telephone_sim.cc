@@ -1,11 +1,19 @@
-// telephone_sim: a simulated telephone on a pseudo-terminal.
+// telephone_sim: a simulated telephone on a pseudo-terminal, a USB device or
+// the ISDN stand-in.
 //
 //   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
+//   telephone_sim --usb N [--log FILE] [--call S] [--quiet]
+//   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //
 // Prints "PTY <device>" when the line is up (and writes COMn=<device> into
-// Ports.conf with --com). Every service answers with an echo. Commands on
-// standard input, one a line: "connect S", "disconnect S", "send S <hex bytes>",
-// "fault <fault>" (see ParseFault), "quit". Ends on "quit", SIGINT or SIGTERM.
+// Ports.conf with --com); with --usb it serves the USB device N (0..9, the link
+// server's port 10+N) instead and prints "USB <device name>"; with --isdn it
+// answers calls to NUMBER instead and prints "ISDN <number>", after calling the
+// --isdn-call number first when given. Every service answers with an echo.
+// Commands on standard input, one a line: "connect S", "disconnect S",
+// "send S <hex bytes>", "fault <fault>" (see ParseFault), "unplug" and "plug"
+// (USB), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit", SIGINT or
+// SIGTERM.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,12 +21,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "IsdnTransport.h"
 #include "PtyLine.h"
 #include "SerialPort.h"
 #include "Telephone.h"
+#include "UsbTransport.h"
 
 namespace {
 
@@ -29,7 +40,9 @@ void OnSignal(int) {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n");
+                 "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n"
+                 "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
+                 "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long* out) {
@@ -41,7 +54,7 @@ bool ToInt(const char* s, long lo, long hi, long* out) {
 }
 
 // One command line from standard input; false on "quit".
-bool Command(tsim::Telephone& phone, const std::string& line) {
+bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
@@ -49,6 +62,22 @@ bool Command(tsim::Telephone& phone, const std::string& line) {
     std::string arg;
     if (cmd.empty()) return true;
     if (cmd == "quit") return false;
+    if (usb && cmd == "unplug") {
+        usb->Unplug();
+        return true;
+    }
+    if (usb && cmd == "plug") {
+        if (!usb->PlugIn()) std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
+        return true;
+    }
+    if (isdn && cmd == "dial" && (in >> arg)) {
+        if (!isdn->Call(arg, 3000)) std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
+        return true;
+    }
+    if (isdn && cmd == "hangup") {
+        isdn->HangUp();
+        return true;
+    }
     if (cmd == "fault") {
         std::getline(in, arg);
         tsim::Fault f;
@@ -80,8 +109,8 @@ bool Command(tsim::Telephone& phone, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0;
-    std::string logPath;
+    long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
+    std::string logPath, isdnNumber, isdnCall;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -94,6 +123,14 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--call" && hasValue && ToInt(argv[i + 1], 1, 15, &call)) {
             ++i;
+        } else if (a == "--usb" && hasValue &&
+                   ToInt(argv[i + 1], tvx_usb::UsbDeviceServer::kFirstDevice, tvx_usb::UsbDeviceServer::kLastDevice,
+                         &usbDevice)) {
+            ++i;
+        } else if (a == "--isdn" && hasValue) {
+            isdnNumber = argv[++i];
+        } else if (a == "--isdn-call" && hasValue) {
+            isdnCall = argv[++i];
         } else if (a == "--log" && hasValue) {
             logPath = argv[++i];
         } else if (a == "--quiet") {
@@ -104,18 +141,43 @@ int main(int argc, char** argv) {
         }
     }
 
-    tsim::PtyLine line(static_cast<uint32_t>(baud), static_cast<size_t>(maxFrame));
-    if (!line.IsOpen()) {
-        std::fprintf(stderr, "telephone_sim: %s\n", line.Error().c_str());
-        return 1;
-    }
-    if (com && !plat::setSerialDevicePath(static_cast<int>(com), line.DevicePath())) {
-        std::fprintf(stderr, "telephone_sim: cannot write %s\n", plat::serialPortsFile().c_str());
-        return 1;
+    if ((!isdnCall.empty() && isdnNumber.empty()) || (usbDevice >= 0 && (com || !isdnNumber.empty()))) {
+        Usage();
+        return 2;
     }
     tsim::SimLog log(logPath);
     log.SetQuiet(quiet);
-    tsim::Telephone phone(line, log);
+    std::unique_ptr<tsim::PtyLine> pty;
+    std::unique_ptr<tsim::UsbTransport> usb;
+    std::unique_ptr<tsim::IsdnTransport> isdn;
+    tsim::SimTransport* line = nullptr;
+    if (usbDevice >= 0) {
+        usb = std::make_unique<tsim::UsbTransport>(static_cast<int>(usbDevice), &log);
+        if (!usb->PlugIn()) {
+            std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
+            return 1;
+        }
+        line = usb.get();
+    } else if (!isdnNumber.empty()) {
+        isdn = std::make_unique<tsim::IsdnTransport>(isdnNumber, &log);
+        if (!isdn->Listen() || (!isdnCall.empty() && !isdn->Call(isdnCall, 3000))) {
+            std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
+            return 1;
+        }
+        line = isdn.get();
+    } else {
+        pty = std::make_unique<tsim::PtyLine>(static_cast<uint32_t>(baud), static_cast<size_t>(maxFrame));
+        if (!pty->IsOpen()) {
+            std::fprintf(stderr, "telephone_sim: %s\n", pty->Error().c_str());
+            return 1;
+        }
+        if (com && !plat::setSerialDevicePath(static_cast<int>(com), pty->DevicePath())) {
+            std::fprintf(stderr, "telephone_sim: cannot write %s\n", plat::serialPortsFile().c_str());
+            return 1;
+        }
+        line = pty.get();
+    }
+    tsim::Telephone phone(*line, log);
     phone.EchoAll();
 
     struct sigaction sa {};
@@ -124,10 +186,17 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::printf("PTY %s\n", line.DevicePath().c_str());
-    if (com) std::printf("COM%ld %s\n", com, line.DevicePath().c_str());
+    if (usb) {
+        std::printf("USB %s\n", line->DevicePath().c_str());
+    } else if (isdn) {
+        std::printf("ISDN %s\n", line->DevicePath().c_str());
+        log.Line("answering number " + line->DevicePath());
+    } else {
+        std::printf("PTY %s\n", line->DevicePath().c_str());
+        if (com) std::printf("COM%ld %s\n", com, line->DevicePath().c_str());
+        log.Line("line up on " + line->DevicePath() + " at " + std::to_string(baud) + " baud");
+    }
     std::fflush(stdout);
-    log.Line("line up on " + line.DevicePath() + " at " + std::to_string(baud) + " baud");
     if (call) phone.Connect(static_cast<uint8_t>(call));
 
     int in = STDIN_FILENO;
@@ -146,7 +215,7 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string cmd = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(phone, cmd)) g_stop = 1;
+                if (!Command(phone, usb.get(), isdn.get(), cmd)) g_stop = 1;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "CAppData.h"
+#include "CData_All.h"
 #include "CData_Edition.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
@@ -649,4 +650,24 @@ TEST(CAppData, AdmittedTypesOfEveryFirmForEveryType) {
             EXPECT_EQ(app.m_bPropDispListLed, small ? 0 : 1);
         }
     }
+}
+
+TEST(CAppData, OwnsTheThreeConfigurations) {
+    {
+        CAppData app;
+        EXPECT_EQ(app.m_pDataCur, nullptr);
+        EXPECT_EQ(app.CreateConfigurations(), 1);
+        ASSERT_NE(app.m_pDataCur, nullptr);
+        ASSERT_NE(app.m_pDataSaved, nullptr);
+        ASSERT_NE(app.m_pDataTrans, nullptr);
+        EXPECT_NE(app.m_pDataCur, app.m_pDataSaved);
+        EXPECT_NE(app.m_pDataCur, app.m_pDataTrans);
+        EXPECT_EQ(CData_All::Current(), app.m_pDataCur);
+        EXPECT_TRUE(*app.m_pDataCur == *app.m_pDataSaved);
+        // Created again: fresh objects, the current one named again.
+        app.CreateConfigurations();
+        EXPECT_EQ(CData_All::Current(), app.m_pDataCur);
+    }
+    // Gone with the application data: no current configuration is left dangling.
+    EXPECT_EQ(CData_All::Current(), nullptr);
 }

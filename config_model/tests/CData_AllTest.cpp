@@ -259,8 +259,7 @@ TEST_F(Configuration, PhoneBookEditionFileHoldsVersionAndPhoneBook) {
     EXPECT_EQ(got[0].first, "Version_00000000");
     EXPECT_EQ(got[1], (Layout::value_type{"DialNameBasic_00000000", {"Count"}}));
     const char* names[] = {"G-Vox-Box anw\xE4hlen", "Nachricht abh\xF6ren", "Nachricht l\xF6schen",
-                           "n\xE4"
-                           "chste Nachricht"};
+                           "n\344chste Nachricht"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(got[2 + i],
@@ -317,6 +316,40 @@ TEST_F(Configuration, DamagedLinesAreRepairedOnOpenAndSave) {
         EXPECT_EQ(ValueIn(saved, c.section, c.key), c.saved);
         EXPECT_TRUE(saved == Edited(golden, c.section, c.key, c.saved)) << "other lines changed";
     }
+}
+
+TEST_F(Configuration, DamagedPhoneBookLinesAreRepairedOnOpenAndSave) {
+    Edition("ZARNU", "GER", 2100, KV610, false, true);
+    CData_All doc;
+    NewDocument(doc);
+    const std::string golden = Save(doc);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* edit;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"DialName_00000001", "Loud", "9", "0"},
+        {"DialName_00000001", "MelodyExt", "22", "0"},
+        {"DialName_00000001", "MsnGo", "11", "0"},
+        {"DialName_00000001", "MsnExt", "59a07*", "5907*"},
+        {"DialName_00000001", "Name", "Nachricht abh\xF6ren", "Nachricht abh\xF6ren"},
+        {"DialNameBasic_00000000", "Count", "251", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key);
+        CData_All opened;
+        Open(opened, Edited(golden, c.section, c.key, c.edit));
+        const std::string saved = Save(opened, "saved.Zrn");
+        EXPECT_TRUE(saved == Edited(golden, c.section, c.key, c.saved)) << ValueIn(saved, c.section, c.key);
+    }
+    // A name that sorts elsewhere after the repair moves: a tabulator is dropped.
+    CData_All opened;
+    Open(opened, Edited(golden, "DialName_00000003", "Name", "\tAaron"));
+    const std::string saved = Save(opened, "saved.Zrn");
+    EXPECT_EQ(ValueIn(saved, "DialName_00000000", "Name"), "Aaron");
+    EXPECT_EQ(ValueIn(saved, "DialName_00000001", "Name"), "G-Vox-Box anw\xE4hlen");
 }
 
 TEST_F(Configuration, ReadingStartsFromDefaults) {

@@ -118,6 +118,17 @@ TEST_F(Key, PortsAsBcdOnHostraEditions) {
     EXPECT_EQ(CData_Key::FromBcd(0x47), 47);
 }
 
+TEST_F(Key, OversizeTextsAreSentAtTheirMaximum) {
+    app.m_bPropMacroText = 1;
+    CData_Key k = At(0);
+    k.DialKeyMsn = std::string(30, '1');
+    EXPECT_EQ(Build(k), Concat({{0x80, 0x01, 0x00, 1, 1, 0}, Text(std::string(26, '1')), {0}}));
+    k.KeyUse = CData_Key::KEY_MACRO;
+    k.MacroName = std::string(25, 'm');
+    Bytes block = Build(k);
+    EXPECT_EQ(Bytes(block.begin() + 20, block.end()), Text(std::string(20, 'm')));
+}
+
 TEST_F(Key, KindsOutsideTheListEndTheBlock) {
     for (int kind : {0, 19, 0xFF}) {
         SCOPED_TRACE(kind);

@@ -88,6 +88,14 @@ TEST_F(MsnPara, FieldsFollowTheProperties) {
     }
 }
 
+TEST_F(MsnPara, OversizeTextsAreSentAtTheirMaximum) {
+    CData_MsnPara m = At(1);
+    m.Msn = std::string(30, '1');
+    m.Txt = "Zu Hause!!";
+    EXPECT_EQ(Build(m),
+              Concat({{0x60, 0x01, 0x01, 0, 3, 0, 0, 0, 0}, Text(std::string(26, '1')), Text("Zu Hause"), Text("")}));
+}
+
 TEST_F(MsnPara, OverlongNameMisalignsTheRest) {
     // Length 12: eight characters are taken, and the next length is the ninth byte.
     Bytes block = Concat({{0x60, 0x01, 0x00, 0, 3, 0, 0, 0, 0}, Text(""), {12}, Bytes(8, 'N'), Text("0171")});

@@ -136,27 +136,31 @@ bool TraceIsOn() {
     return s.enabled;
 }
 
-void TraceLine(std::string_view tag, std::string_view text) {
-    TraceState& s = State();
-    std::lock_guard g(s.lock);
-    if (s.firstCallDone && !s.enabled) return;
+namespace {
+
+void LineLocked(TraceState& s, std::string_view tag, std::string_view text, const void* data, int len, bool dump) {
     StampLocked(s);
     WriteLocked(s, tag.data(), tag.size());
     WriteLocked(s, ": ", 2);
     WriteLocked(s, text.data(), text.size());
+    if (dump) DumpLocked(s, data, len);
     WriteLocked(s, "\r\n", 2);
+}
+
+}  // namespace
+
+void TraceLine(std::string_view tag, std::string_view text) {
+    TraceState& s = State();
+    std::lock_guard g(s.lock);
+    if (s.firstCallDone && !s.enabled) return;
+    LineLocked(s, tag, text, nullptr, 0, false);
 }
 
 void TraceLine(std::string_view tag, std::string_view text, const void* data, int len) {
     TraceState& s = State();
     std::lock_guard g(s.lock);
     if (s.firstCallDone && !s.enabled) return;
-    StampLocked(s);
-    WriteLocked(s, tag.data(), tag.size());
-    WriteLocked(s, ": ", 2);
-    WriteLocked(s, text.data(), text.size());
-    DumpLocked(s, data, len);
-    WriteLocked(s, "\r\n", 2);
+    LineLocked(s, tag, text, data, len, true);
 }
 
 std::string TraceFileName() {

@@ -179,13 +179,9 @@ UsbDeviceServer::Result UsbDeviceServer::receiveFrame(std::vector<uint8_t>& fram
             return fail("recv");
         }
         frame.resize(static_cast<size_t>(n));
-        if (n == 0) {
-            // An empty frame or the host's close: the shutdown state tells.
-            pollfd p{hostFd_, POLLRDHUP, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) {
-                dropHost();
-                return Result::Disconnected;
-            }
+        if (n == 0 && plat::deviceSocketClosed(hostFd_)) {
+            dropHost();
+            return Result::Disconnected;
         }
         return Result::Ok;
     }

@@ -73,6 +73,13 @@ const char* deviceStatusText(DeviceStatus status) {
     return "failed";
 }
 
+bool deviceSocketClosed(int fd) {
+    // A read of 0 bytes is an empty frame or the end of the connection: the
+    // other end's shutdown tells them apart.
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP));
+}
+
 std::string devicePath(std::string_view windowsName) {
     if (windowsName.substr(0, kDevicePrefix.size()) != kDevicePrefix) return {};
     std::string_view base = windowsName.substr(kDevicePrefix.size());
@@ -88,8 +95,9 @@ std::string devicePath(std::string_view windowsName) {
 
 DeviceStatus Device::open(std::string_view windowsName) {
     close();
+    if (sessionDir().empty()) return DeviceStatus::Failed;
     std::string path = devicePath(windowsName);
-    if (path.empty()) return devicePath("\\\\.\\x").empty() ? DeviceStatus::Failed : DeviceStatus::InvalidName;
+    if (path.empty()) return DeviceStatus::InvalidName;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return DeviceStatus::InvalidName;
@@ -216,12 +224,7 @@ DeviceStatus Device::readFrame(int fd, int wake, void* out, std::size_t outLen, 
             if (errno == ECONNRESET || errno == ENOTCONN) return DeviceStatus::Disconnected;
             return DeviceStatus::Failed;
         }
-        if (n == 0) {
-            // An empty frame or the end of the connection: the peer's shutdown tells.
-            pollfd p{fd, POLLRDHUP, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) return DeviceStatus::Disconnected;
-            return DeviceStatus::Ok;
-        }
+        if (n == 0) return deviceSocketClosed(fd) ? DeviceStatus::Disconnected : DeviceStatus::Ok;
         *bytes = static_cast<std::size_t>(n);
         return static_cast<std::size_t>(n) > outLen ? DeviceStatus::TooLarge : DeviceStatus::Ok;
     }

@@ -39,6 +39,10 @@ const char* deviceStatusText(DeviceStatus status);
 // or while the session directory is unusable.
 std::string devicePath(std::string_view windowsName);
 
+// For both ends of a device socket, after a read that gave 0 bytes: true when
+// the other end has closed, false when an empty frame arrived.
+bool deviceSocketClosed(int fd);
+
 class Device {
 public:
     static constexpr int kWaitForever = -1;

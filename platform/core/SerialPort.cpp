@@ -96,17 +96,31 @@ std::string serialPortsFile() {
 std::string serialDevicePath(const std::string& name) {
     const int n = comNumber(name);
     if (n == 0) return {};
+    // Section and key names are matched without regard to case, as in ini files.
     QSettings s(QString::fromStdString(serialPortsFile()), QSettings::IniFormat);
-    const QString key = QStringLiteral("Ports/COM%1").arg(n);
-    const QString path = s.value(key).toString().trimmed();
-    if (!path.isEmpty()) return path.toStdString();
+    const QString want = QStringLiteral("COM%1").arg(n);
+    for (const QString& group : s.childGroups()) {
+        if (group.compare(QLatin1String("Ports"), Qt::CaseInsensitive) != 0) continue;
+        s.beginGroup(group);
+        for (const QString& key : s.childKeys()) {
+            if (key.compare(want, Qt::CaseInsensitive) != 0) continue;
+            const QString path = s.value(key).toString().trimmed();
+            if (!path.isEmpty()) return path.toStdString();
+        }
+        s.endGroup();
+    }
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
 bool setSerialDevicePath(int com, const std::string& path) {
     if (com < 1 || com > 9) return false;
     QSettings s(QString::fromStdString(serialPortsFile()), QSettings::IniFormat);
-    s.setValue(QStringLiteral("Ports/COM%1").arg(com), QString::fromStdString(path));
+    const QString want = QStringLiteral("COM%1").arg(com);
+    s.beginGroup(QStringLiteral("Ports"));
+    for (const QString& key : s.childKeys())
+        if (key.compare(want, Qt::CaseInsensitive) == 0) s.remove(key);
+    s.setValue(want, QString::fromStdString(path));
+    s.endGroup();
     s.sync();
     return s.status() == QSettings::NoError;
 }

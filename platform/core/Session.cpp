@@ -48,8 +48,22 @@ const std::string& sessionDir() {
     return dir;
 }
 
+const std::string& sessionTag() {
+    // The session directory's inode: two sessions of one user (a test beside
+    // the user's own programs) never meet in the shared-memory namespace.
+    static const std::string tag = [] {
+        struct stat st {};
+        const std::string& dir = sessionDir();
+        if (dir.empty() || ::stat(dir.c_str(), &st) != 0) return std::string("0");
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(st.st_ino));
+        return std::string(buf);
+    }();
+    return tag;
+}
+
 std::string sharedMemoryName(const std::string& name) {
-    return "/tavrix-" + std::to_string(::getuid()) + "-" + name;
+    return "/tavrix-" + std::to_string(::getuid()) + "-" + sessionTag() + "-" + name;
 }
 
 }  // namespace plat

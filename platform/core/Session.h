@@ -11,7 +11,11 @@ namespace plat {
 // cannot be created (the reason is written to stderr once).
 const std::string& sessionDir();
 
-// Name of a shared-memory object in this user's namespace: "/tavrix-<uid>-<name>".
+// A short text that names this session directory (its inode, in hex).
+const std::string& sessionTag();
+
+// Name of a shared-memory object in this user's session:
+// "/tavrix-<uid>-<session tag>-<name>".
 std::string sharedMemoryName(const std::string& name);
 
 }  // namespace plat

@@ -1,15 +1,14 @@
-// CFile_IOFrame of the link server against the simulated telephone over a real
-// pseudo-terminal, both driven from this thread.
+// The link server's port devices against the simulated telephone, both driven
+// from this thread: CFile_IOFrame over a real pseudo-terminal, and CFile_IOUSB
+// on the USB stand-in device.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <vector>
 
-#include "CFile_IOFrame.h"
+#include "CarrierEnds.h"
 #include "LinkL2Frame.h"
-#include "PtyLine.h"
-#include "SerialPort.h"
 #include "Telephone.h"
 #include "TempSession.h"
 
@@ -24,14 +23,14 @@ Bytes Frame(uint8_t service, uint8_t ctrl, const Bytes& data = {}) {
     return f;
 }
 
-class Line : public ::testing::Test {
+using tsim::testing::Carrier;
+
+class Line : public ::testing::TestWithParam<Carrier> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.IsOpen()) << pty.Error();
         log.SetQuiet(true);
         phone.EchoAll();
-        ASSERT_TRUE(plat::setSerialDevicePath(2, pty.DevicePath()));
-        ASSERT_EQ(io.Open("COM2", kMaxFrame, 4, 57600, 1, 0, 0), 1);
+        ASSERT_TRUE(ends.Open(kMaxFrame));
     }
 
     // Runs both ends until done() or 10 s; the frames the server end reads pile up in rx.
@@ -40,8 +39,8 @@ protected:
         Bytes buf(kMaxFrame);
         while (std::chrono::steady_clock::now() < until) {
             phone.RunOnce(1);
-            io.TxSpace();
-            while (unsigned n = io.Read(buf.data(), buf.size())) rx.emplace_back(buf.begin(), buf.begin() + n);
+            io().TxSpace();
+            while (unsigned n = io().Read(buf.data(), buf.size())) rx.emplace_back(buf.begin(), buf.begin() + n);
             if (done()) return true;
         }
         return false;
@@ -50,7 +49,7 @@ protected:
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         return PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
-    bool Send(const Bytes& f) { return io.Write(f.data(), f.size()) == f.size(); }
+    bool Send(const Bytes& f) { return io().Write(f.data(), static_cast<unsigned>(f.size())) == f.size(); }
     // Sends a frame and waits for the next frame from the telephone.
     bool Exchange(const Bytes& f) {
         rx.clear();
@@ -62,17 +61,20 @@ protected:
         ASSERT_EQ(phone.State(service), tsim::Telephone::LinkState::Connected);
     }
 
+    PortDevice& io() { return ends.Device(); }
+
     plat::testing::TempSession session;
-    tsim::PtyLine pty{57600};
+    tsim::testing::CarrierEnds ends{GetParam()};
     tsim::SimLog log;
-    tsim::Telephone phone{pty, log};
-    CFile_IOFrame io;
+    tsim::Telephone phone{ends.Transport(), log};
     std::vector<Bytes> rx;
 };
 
 }  // namespace
 
-TEST_F(Line, ConnectEveryByteValueBothWaysDisconnect) {
+INSTANTIATE_TEST_SUITE_P(Carriers, Line, ::testing::Values(Carrier::Serial, Carrier::Usb), tsim::testing::CarrierName);
+
+TEST_P(Line, ConnectEveryByteValueBothWaysDisconnect) {
     // The connect request of the examples, byte for byte.
     ASSERT_TRUE(Exchange({0x01, 0x01, 0xFE, 0x01, 0x01, 0x01}));
     EXPECT_EQ(rx.front(), (Bytes{0x01, 0x01, 0xFE, 0x02, 0x02, 0x01}));
@@ -95,7 +97,7 @@ TEST_F(Line, ConnectEveryByteValueBothWaysDisconnect) {
     EXPECT_FALSE(phone.SendData(1, all.data(), 1));
 }
 
-TEST_F(Line, ServicesAreSeparate) {
+TEST_P(Line, ServicesAreSeparate) {
     Connect(1);
     Connect(3);
     ASSERT_TRUE(Exchange(Frame(3, CTRL_DATA, {0x33})));
@@ -106,7 +108,7 @@ TEST_F(Line, ServicesAreSeparate) {
     EXPECT_EQ(rx, (std::vector<Bytes>{Frame(1, CTRL_DATA, {0x11})}));
 }
 
-TEST_F(Line, TelephoneCallsAndCollides) {
+TEST_P(Line, TelephoneCallsAndCollides) {
     // Its own request for a link that listens; the server confirms.
     phone.Connect(4);
     ASSERT_TRUE(PumpUntil([&] { return !rx.empty(); }));
@@ -124,7 +126,7 @@ TEST_F(Line, TelephoneCallsAndCollides) {
     EXPECT_EQ(phone.State(5), tsim::Telephone::LinkState::Connected);
 }
 
-TEST_F(Line, BadFramesFromTheServerAreDroppedAndTheLineGoesOn) {
+TEST_P(Line, BadFramesFromTheServerAreDroppedAndTheLineGoesOn) {
     Connect(1);
     const Bytes bad[] = {
         {0x01, 0x01, 0xFE, 0x04, 0x09},              // too small
@@ -140,7 +142,7 @@ TEST_F(Line, BadFramesFromTheServerAreDroppedAndTheLineGoesOn) {
 }
 
 // Each fault spoils at most the exchange it hits; the next frame goes through.
-TEST_F(Line, EveryFaultLeavesTheLineUsable) {
+TEST_P(Line, EveryFaultLeavesTheLineUsable) {
     enum Outcome { Lost, Damaged, Intact };
     struct Case {
         const char* fault;

@@ -1,20 +1,19 @@
-// The server's layer-2 link over CFile_IOFrame against the simulated telephone
-// on a pseudo-terminal, with the client's queues and notifications, driven by a
-// small scan pass on this thread.
+// The server's layer-2 link over a port device against the simulated telephone
+// (CFile_IOFrame on a pseudo-terminal, CFile_IOUSB on the USB stand-in), with
+// the client's queues and notifications, driven by a small scan pass on this thread.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "CFile_IOFrame.h"
 #include "CLinkL2_Tavrix.h"
 #include "CQueue_MMFile.h"
-#include "PtyLine.h"
-#include "SerialPort.h"
+#include "CarrierEnds.h"
 #include "Telephone.h"
 #include "TempSession.h"
 #include "Window.h"
@@ -22,7 +21,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr unsigned kMaxDataLen = 120, kCom = 2, kService = 1;
+constexpr unsigned kMaxDataLen = 120, kService = 1;
 
 // Shared-memory names are per user: a base name of this process keeps
 // tests that run at the same time apart.
@@ -55,32 +54,32 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-class LinkOverLine : public ::testing::Test {
+using tsim::testing::Carrier;
+
+class LinkOverLine : public ::testing::TestWithParam<Carrier> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.IsOpen()) << pty.Error();
         log.SetQuiet(true);
         phone.EchoAll();
-        ASSERT_TRUE(plat::setSerialDevicePath(kCom, pty.DevicePath()));
-        ASSERT_EQ(io.Open("COM2", kMaxDataLen + L2_OVERHEAD, 4, 57600, 1, 0, 0), 1);
+        ASSERT_TRUE(ends.Open(kMaxDataLen + L2_OVERHEAD));
         server.rec.onTimer = [this](plat::WParam id) {
             if (id == link.TimerId()) link.OnTimer();
         };
     }
     int OpenLink(int bConnect, unsigned timerConnect = 1000, const char* param = "") {
-        return link.Open(Base().c_str(), 1, bConnect, kCom, kService, client.hwnd(), "client", 0, nullptr, kMaxDataLen,
-                         32, timerConnect, param, 0);
+        return link.Open(Base().c_str(), 1, bConnect, ends.Port(), kService, client.hwnd(), "client", 0, nullptr,
+                         kMaxDataLen, 32, timerConnect, param, 0);
     }
     // One pass of the scan loop, as the link table runs it.
     void Pass() {
         phone.RunOnce(1);
         uint8_t buf[kMaxDataLen + L2_OVERHEAD];
-        if (io.TxSpace()) {
+        if (io().TxSpace()) {
             if (unsigned n = link.Read(buf, sizeof buf)) {
-                EXPECT_EQ(io.Write(buf, n), n);
+                EXPECT_EQ(io().Write(buf, n), n);
             }
         }
-        while (unsigned n = io.Read(buf, sizeof buf))
+        while (unsigned n = io().Read(buf, sizeof buf))
             if (ReadService(buf, n) == kService) link.Write(buf, n);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
@@ -95,27 +94,37 @@ protected:
         return false;
     }
 
+    // "<base>_C02_S01<suffix>" and so on, the names of the link's queues.
+    std::string QueueName(const char* suffix) const {
+        char name[16];
+        std::snprintf(name, sizeof name, "_C%02X_S%02X", ends.Port(), kService);
+        return Base() + name + suffix;
+    }
+    PortDevice& io() { return ends.Device(); }
+
     plat::testing::TempSession session;
     QCoreApplication app{argc, argv};
     TestWindow server, client;
-    tsim::PtyLine pty{57600};
+    tsim::testing::CarrierEnds ends{GetParam()};
     tsim::SimLog log;
-    tsim::Telephone phone{pty, log};
-    CFile_IOFrame io;
+    tsim::Telephone phone{ends.Transport(), log};
     CLinkL2_Tavrix link{server.hwnd()};
 };
 
 }  // namespace
 
-TEST_F(LinkOverLine, ConnectEchoEveryByteValueDisconnect) {
+INSTANTIATE_TEST_SUITE_P(Carriers, LinkOverLine, ::testing::Values(Carrier::Serial, Carrier::Usb),
+                         tsim::testing::CarrierName);
+
+TEST_P(LinkOverLine, ConnectEchoEveryByteValueDisconnect) {
     ASSERT_EQ(OpenLink(1), 0);
     ASSERT_TRUE(Until([&] { return link.GetState() == LINKL2STATE_CONNECTED; }));
     ASSERT_TRUE(Until([&] { return Told(TVXNOTIFY_CONNECT); }));
     EXPECT_EQ(phone.State(kService), tsim::Telephone::LinkState::Connected);
 
     CQueue_MMFile toServer, toClient;
-    ASSERT_EQ(toServer.Open((Base() + "_C02_S01_Rx").c_str(), 0, 0), 1);
-    ASSERT_EQ(toClient.Open((Base() + "_C02_S01_Tx").c_str(), 0, 0), 1);
+    ASSERT_EQ(toServer.Open(QueueName("_Rx").c_str(), 0, 0), 1);
+    ASSERT_EQ(toClient.Open(QueueName("_Tx").c_str(), 0, 0), 1);
     Bytes all;
     for (int v = 0; v < 256; ++v) all.push_back(static_cast<uint8_t>(v));
     for (size_t off = 0; off < all.size(); off += kMaxDataLen) {
@@ -137,7 +146,7 @@ TEST_F(LinkOverLine, ConnectEchoEveryByteValueDisconnect) {
     EXPECT_FALSE(Told(TVXNOTIFY_DISCONNECT));
 }
 
-TEST_F(LinkOverLine, ListeningLinkAcceptsTheTelephonesCall) {
+TEST_P(LinkOverLine, ListeningLinkAcceptsTheTelephonesCall) {
     ASSERT_EQ(OpenLink(0), 0);
     phone.Connect(kService);
     ASSERT_TRUE(Until([&] { return phone.State(kService) == tsim::Telephone::LinkState::Connected; }));
@@ -151,7 +160,7 @@ TEST_F(LinkOverLine, ListeningLinkAcceptsTheTelephonesCall) {
 }
 
 // The confirm is lost: the connect timer ends the link and the client hears of it.
-TEST_F(LinkOverLine, LostConfirmEndsInDisconnect) {
+TEST_P(LinkOverLine, LostConfirmEndsInDisconnect) {
     tsim::Fault f;
     ASSERT_TRUE(tsim::ParseFault("drop-tx", &f));
     phone.Inject(f);

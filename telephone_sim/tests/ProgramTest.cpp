@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CFile_IOFrame.h"
+#include "CFile_IOUSB.h"
 #include "LinkL2Frame.h"
 #include "SerialPort.h"
 #include "TempSession.h"
@@ -105,6 +106,27 @@ std::vector<Bytes> ReadFrames(CFile_IOFrame& io, size_t want) {
     return frames;
 }
 
+// Reads transfers from the USB port until want came or 10 s passed.
+std::vector<Bytes> ReadFrames(CFile_IOUSB& usb, size_t want) {
+    std::vector<Bytes> frames;
+    Bytes buf(CFile_IOUSB::RX_BUFFER_SIZE);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (frames.size() < want && std::chrono::steady_clock::now() < until) {
+        if (unsigned n = usb.Read(buf.data(), static_cast<unsigned>(buf.size())))
+            frames.emplace_back(buf.begin(), buf.begin() + n);
+        else
+            ::usleep(1000);
+    }
+    return frames;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 }  // namespace
 
 TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
@@ -149,8 +171,58 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+TEST(TelephoneProgram, ServesAUsbDeviceAndIsUnplugged) {
+    plat::testing::TempSession session;
+    const std::string logFile = (session.root() / "phone.log").string();
+    Program prog({"--usb", "3", "--log", logFile});
+    ASSERT_GT(prog.pid, 0);
+    ASSERT_EQ(prog.ReadLine(), "USB \\\\.\\TVXUSB3");
+
+    const Bytes connect = Frame(2, CTRL_CONNECT), data = Frame(2, CTRL_DATA, {0xA5, 0xD4, 0xF1, 0x00});
+    {
+        CFile_IOUSB usb;
+        ASSERT_EQ(usb.Open("\\\\.\\TVXUSB3"), 1);
+        ASSERT_EQ(usb.Write(connect.data(), connect.size()), connect.size());
+        EXPECT_EQ(ReadFrames(usb, 1), (std::vector<Bytes>{Frame(2, CTRL_CONNECT_ACK)}));
+        ASSERT_EQ(usb.Write(data.data(), data.size()), data.size());
+        EXPECT_EQ(ReadFrames(usb, 1), (std::vector<Bytes>{data}));
+
+        // Unplugged: the port's read fails and the port closes, so that its
+        // writes fail too. Until then the port is used as the scan pass does.
+        prog.Tell("unplug");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Bytes buf(CFile_IOUSB::RX_BUFFER_SIZE);
+        while (std::chrono::steady_clock::now() < until) {
+            usb.Read(buf.data(), static_cast<unsigned>(buf.size()));
+            if (usb.Write(data.data(), data.size()) == 0) break;
+            ::usleep(1000);
+        }
+        EXPECT_EQ(usb.Write(data.data(), data.size()), 0u);
+        EXPECT_EQ(usb.Read(buf.data(), static_cast<unsigned>(buf.size())), 0u);
+    }
+    CFile_IOUSB again;
+    EXPECT_EQ(again.Open("\\\\.\\TVXUSB3"), 0) << "no device while unplugged";
+    prog.Tell("plug");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!again.Open("\\\\.\\TVXUSB3") && std::chrono::steady_clock::now() < until) ::usleep(10000);
+    ASSERT_EQ(again.Write(connect.data(), connect.size()), connect.size());
+    EXPECT_EQ(ReadFrames(again, 1), (std::vector<Bytes>{Frame(2, CTRL_CONNECT_ACK)}));
+    prog.Tell("quit");
+    EXPECT_EQ(prog.Wait(), 0);
+
+    const std::string log = ReadFile(logFile);
+    for (const char* line : {"usb: \\\\.\\TVXUSB3 plugged in", "usb: host opened", "RX S02 CONNECT: 01 02 FD 01 01 01",
+                             "TX S02 DATA: 01 02 FD 04 A5 D4 F1 00", "usb: \\\\.\\TVXUSB3 unplugged"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST(TelephoneProgram, RefusesBadOptions) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--com", "10"}, {"--baud", "x"}, {"--what"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--com", "10"},
+                                          {"--baud", "x"},
+                                          {"--what"},
+                                          {"--usb", "10"},
+                                          {"--usb", "-1"},
+                                          {"--usb", "3", "--com", "2"}}) {
         Program prog(args);
         EXPECT_EQ(prog.Wait(), 2);
     }

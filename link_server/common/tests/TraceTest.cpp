@@ -71,7 +71,8 @@ TEST(Trace, NoMarkerMeansNothingForTheModulesLife) {
 }
 
 TEST(Trace, MarkerCreatesFileNamedAfterUtcTime) {
-    std::time_t before = std::time(nullptr);
+    // time() may run a tick behind the clock the logger reads: allow a second.
+    std::time_t before = std::time(nullptr) - 1;
     auto c = RunInChild(true, [] {
         TraceLine("CQueue_MMFile", "Open().");
         TraceTimeStamp();
@@ -82,7 +83,7 @@ TEST(Trace, MarkerCreatesFileNamedAfterUtcTime) {
         TraceHexDump(b, 3);
         TraceWrite("\r\n");
     });
-    std::time_t after = std::time(nullptr);
+    std::time_t after = std::time(nullptr) + 1;
     ASSERT_EQ(c.status, 0);
     auto files = TraceFiles(c.dir);
     ASSERT_EQ(files.size(), 1u);

@@ -56,7 +56,14 @@ TEST(SerialPorts, ComNamesMapThroughPortsConf) {
 TEST(SerialPorts, HandWrittenPortsConfIsRead) {
     plat::testing::TempSession session;
     std::filesystem::create_directories(session.configDir() / "Tavrix");
-    std::ofstream(session.configDir() / "Tavrix" / "Ports.conf") << "[Ports]\nCOM4=/dev/ttyACM1\n";
+    std::ofstream(session.configDir() / "Tavrix" / "Ports.conf")
+        << "[Ports]\nCOM4=/dev/ttyACM1\ncom6 = /dev/ttyUSB3 \n[Other]\nCOM5=/dev/x\n";
+    EXPECT_EQ(plat::serialDevicePath("COM4"), "/dev/ttyACM1");
+    EXPECT_EQ(plat::serialDevicePath("COM6"), "/dev/ttyUSB3");
+    EXPECT_EQ(plat::serialDevicePath("COM5"), "/dev/ttyS4");
+    // Writing an entry replaces it whatever the case of its key.
+    ASSERT_TRUE(plat::setSerialDevicePath(6, "/dev/pts/9"));
+    EXPECT_EQ(plat::serialDevicePath("COM6"), "/dev/pts/9");
     EXPECT_EQ(plat::serialDevicePath("COM4"), "/dev/ttyACM1");
 }
 

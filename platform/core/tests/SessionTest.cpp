@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "Session.h"
 #include "TempSession.h"
 
@@ -11,5 +13,8 @@ TEST(Session, DirectoryIsPrivateAndInsideRuntimeDir) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(plat::sharedMemoryName("Q"), "/tavrix-" + std::to_string(::getuid()) + "-Q");
+    EXPECT_EQ(plat::sharedMemoryName("Q"), "/tavrix-" + std::to_string(::getuid()) + "-" + plat::sessionTag() + "-Q");
+    char ino[24];
+    std::snprintf(ino, sizeof ino, "%llx", static_cast<unsigned long long>(st.st_ino));
+    EXPECT_EQ(plat::sessionTag(), ino);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace plat {
+
 namespace {
 
 // Code points of the bytes 80 to 9F; the rest of the code page equals Latin-1.
@@ -10,18 +12,6 @@ constexpr char32_t kHigh[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-char32_t ToCodePoint(unsigned char c) {
-    return (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : char32_t(c);
-}
-
-// The byte of a code point, or -1 when the code page has none.
-int FromCodePoint(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == cp) return 0x80 + i;
-    return -1;
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -69,10 +59,21 @@ int64_t NextCodePoint(std::string_view text, size_t& i) {
 
 }  // namespace
 
+char32_t Cp1252ToCodePoint(unsigned char c) {
+    return (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : char32_t(c);
+}
+
+int Cp1252FromCodePoint(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == cp) return 0x80 + i;
+    return -1;
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (char c : text) AppendUtf8(out, ToCodePoint(static_cast<unsigned char>(c)));
+    for (char c : text) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -81,7 +82,7 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         int64_t cp = NextCodePoint(text, i);
-        int b = cp < 0 ? -1 : FromCodePoint(char32_t(cp));
+        int b = cp < 0 ? -1 : Cp1252FromCodePoint(char32_t(cp));
         out += b < 0 ? replacement : char(b);
     }
     return out;
@@ -90,7 +91,7 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
 bool Utf8FitsCp1252(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         int64_t cp = NextCodePoint(text, i);
-        if (cp < 0 || FromCodePoint(char32_t(cp)) < 0) return false;
+        if (cp < 0 || Cp1252FromCodePoint(char32_t(cp)) < 0) return false;
     }
     return true;
 }
@@ -117,3 +118,5 @@ std::string Cp1252ToLower(std::string_view text) {
     for (char& c : out) c = char(Cp1252ToLower(static_cast<unsigned char>(c)));
     return out;
 }
+
+}  // namespace plat

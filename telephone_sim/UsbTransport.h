@@ -1,0 +1,53 @@
+// The telephone on a USB stand-in device TVXUSB<n>: the link server's USB port
+// opens it. Every frame is one packet, with no byte stuffing; line extras
+// (garbage, split) do not apply and are ignored. Frames sent while no host has
+// the device open are dropped. Unplug makes the device vanish, which fails the
+// host's outstanding read; PlugIn brings it back. Single thread.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "SimLog.h"
+#include "SimTransport.h"
+#include "UsbDeviceServer.h"
+
+namespace tsim {
+
+class UsbTransport : public SimTransport {
+public:
+    // Device 0..9; plugging in and out and the host's opens and closes are
+    // written to log, when given.
+    explicit UsbTransport(int deviceNumber, SimLog* log = nullptr);
+
+    // Makes the device exist; false with Error() when it cannot be.
+    bool PlugIn();
+    // Closes the host's handle and removes the device; queued frames are lost.
+    void Unplug();
+    bool HostConnected() const { return m_device.hostConnected(); }
+    int DeviceNumber() const { return m_device.deviceNumber(); }
+    const std::string& Error() const { return m_error; }
+
+    // "\\.\TVXUSB<n>", the name the link server opens.
+    const std::string& DevicePath() const override { return m_name; }
+    bool IsOpen() const override { return m_device.isPluggedIn(); }
+    void SendFrame(const uint8_t* frame, size_t len, const LineExtras& extras) override;
+    bool Sending() const override { return !m_out.empty(); }
+    int PollFd() const override;
+    short PollEvents() const override;
+    int DueInMs() const override { return -1; }
+    void Service(short revents, Receiver& receiver) override;
+
+private:
+    void Note(const std::string& what);
+
+    tvx_usb::UsbDeviceServer m_device;
+    std::string m_name;
+    SimLog* m_log;
+    std::deque<std::vector<uint8_t>> m_out;
+    std::vector<uint8_t> m_in;
+    std::string m_error;
+};
+
+}  // namespace tsim
