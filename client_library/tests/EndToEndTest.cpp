@@ -42,14 +42,14 @@ std::string Slurp(const fs::path& p) {
     return ss.str();
 }
 
-// One simulated telephone on a pseudo-terminal, entered in Ports.conf as COMn.
+// One simulated telephone: on a pseudo-terminal entered in Ports.conf as COMn,
+// or serving USB device n (the server's port 10 + n).
 class Phone {
 public:
-    Phone(int com, const fs::path& logFile) : log_(logFile) {
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start(QString::fromStdString(plat::testing::binDir() + "/telephone_sim"),
-                    {"--com", QString::number(com), "--baud", "57600", "--log", QString::fromStdString(log_.string())});
-        up_ = proc_.waitForStarted(10000) && WaitForPty();
+    Phone(int com, const fs::path& logFile)
+        : Phone({"--com", QString::number(com), "--baud", "57600"}, "PTY ", logFile) {}
+    static std::unique_ptr<Phone> Usb(int device, const fs::path& logFile) {
+        return std::unique_ptr<Phone>(new Phone({"--usb", QString::number(device)}, "USB ", logFile));
     }
     ~Phone() {
         if (proc_.state() != QProcess::NotRunning) {
@@ -69,14 +69,17 @@ public:
     bool LogHas(const std::string& s) const { return Log().find(s) != std::string::npos; }
 
 private:
-    bool WaitForPty() {
-        std::string out;
+    Phone(QStringList args, const std::string& ready, const fs::path& logFile) : log_(logFile) {
+        args << "--log" << QString::fromStdString(log_.string());
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(QString::fromStdString(plat::testing::binDir() + "/telephone_sim"), args);
+        up_ = proc_.waitForStarted(10000) && WaitFor(ready);
+    }
+    bool WaitFor(const std::string& ready) {
         for (int i = 0; i < 100; ++i) {
             if (!proc_.canReadLine() && !proc_.waitForReadyRead(100)) continue;
-            while (proc_.canReadLine()) {
-                const std::string line = proc_.readLine().toStdString();
-                if (line.rfind("PTY ", 0) == 0) return true;
-            }
+            while (proc_.canReadLine())
+                if (proc_.readLine().toStdString().rfind(ready, 0) == 0) return true;
         }
         return false;
     }
@@ -391,4 +394,32 @@ TEST_F(EndToEnd, LinkWithoutWindowIsPolled) {
     EXPECT_EQ(client->ReadBlock(link, 10000), std::vector<uint8_t>(block, block + 4));
     EXPECT_TRUE(client->notes.empty());
     EXPECT_EQ(client->Close(link), 1);
+}
+
+TEST_F(EndToEnd, UsbPort) {
+    auto phone = Phone::Usb(3, LogFile(13));
+    ASSERT_TRUE(phone->up());
+    const uint32_t link = OpenLink(13, 3);
+    ASSERT_TRUE(client->WaitFor(13, 3, TVXNOTIFY_CONNECT));
+    Echo(link, 1, 0xA5);
+    Echo(link, kMaxDataLen, 0x10);
+    EXPECT_EQ(client->Close(link), 1);
+    EXPECT_TRUE(ServerGone(10000));
+}
+
+TEST_F(EndToEnd, UnpluggedUsbDeviceTellsTheClientAtOnce) {
+    auto phone = Phone::Usb(0, LogFile(10));
+    ASSERT_TRUE(phone->up());
+    const uint32_t link = OpenLink(10, 1);
+    ASSERT_TRUE(client->WaitFor(10, 1, TVXNOTIFY_CONNECT));
+    Echo(link, 4, 1);
+    phone->Cmd("unplug");
+    pumpFor(300);
+    const uint8_t block[2] = {1, 2};
+    ASSERT_EQ(client->Write(link, block, 2), 2);
+    // The frame cannot go out: the link ends and its client is told, not left
+    // waiting for its own time-outs.
+    EXPECT_TRUE(client->WaitFor(10, 1, TVXNOTIFY_DISCONNECT, 10000));
+    EXPECT_EQ(client->Close(link), 1);
+    EXPECT_TRUE(ServerGone(10000));
 }
