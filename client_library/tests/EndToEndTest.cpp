@@ -3,6 +3,8 @@
 // the program directory; telephone_sim serves COM ports on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <filesystem>
@@ -236,7 +238,7 @@ TEST_F(EndToEnd, ConnectBlocksBothWaysCloseAndTheServerQuits) {
 
     EXPECT_EQ(client->Close(link), 1);
     ASSERT_TRUE(ServerGone(10000)) << "the server ends once its last link is gone";
-    EXPECT_TRUE(phone.LogHas("S01 DISCONNECT")) << phone.Log();
+    EXPECT_TRUE(pumpUntil([&] { return phone.LogHas("S01 DISCONNECT"); }, 3000)) << phone.Log();
 
     // After its first exit the settings file holds all twenty values.
     plat::Settings s("Tavrix", "Tavrixs");
@@ -422,4 +424,19 @@ TEST_F(EndToEnd, UnpluggedUsbDeviceTellsTheClientAtOnce) {
     EXPECT_TRUE(client->WaitFor(10, 1, TVXNOTIFY_DISCONNECT, 10000));
     EXPECT_EQ(client->Close(link), 1);
     EXPECT_TRUE(ServerGone(10000));
+}
+
+TEST_F(EndToEnd, ServerEndedFromOutsideTellsItsClients) {
+    Phone phone(2, LogFile(2));
+    ASSERT_TRUE(phone.up());
+    const uint32_t link = OpenLink(2, 1);
+    ASSERT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_CONNECT));
+    ::kill(static_cast<pid_t>(plat::hwndProcessId(plat::findWindow("Tavrixs"))), SIGTERM);
+    EXPECT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_DISCONNECT));
+    EXPECT_TRUE(ServerGone(10000));
+    EXPECT_TRUE(pumpUntil([&] { return phone.LogHas("S01 DISCONNECT"); }, 3000)) << "the line is ended too\n"
+                                                                                 << phone.Log();
+    plat::Settings s("Tavrix", "Tavrixs");
+    EXPECT_TRUE(s.contains("Screen", "Bottom")) << "settings written on the way out";
+    EXPECT_EQ(client->Close(link), 1) << "the client frees its side";
 }
