@@ -15,6 +15,7 @@
 
 #include "Library.h"
 #include "MessageChannel.h"
+#include "SerialPort.h"
 #include "Settings.h"
 #include "Tavrix.h"
 #include "TempSession.h"
@@ -256,7 +257,14 @@ TEST_F(EndToEnd, WithStayTheServerKeepsRunning) {
     ASSERT_TRUE(phone.up());
     const uint32_t link = OpenLink(2, 1);
     ASSERT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_CONNECT));
+    const std::string device = plat::serialDevicePath("COM2");
+    auto portFree = [&] {
+        plat::SerialPort port;
+        return port.open(device, nullptr);
+    };
+    EXPECT_FALSE(portFree()) << "the server holds the port while a link uses it";
     EXPECT_EQ(client->Close(link), 1);
+    EXPECT_TRUE(pumpUntil(portFree, 3000)) << "the port closes after its last link";
     EXPECT_FALSE(ServerGone(1500));
     // And it serves the next client as before.
     client->notes.clear();
