@@ -160,16 +160,18 @@ Rig* g_rig = nullptr;
 void BM_RoundTrip(benchmark::State& state) {
     const uint32_t len = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> block(len, 0x31);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!g_rig->Echo(block.data(), len)) {
             state.SkipWithError("no answer");
             break;
         }
     }
+    const double each =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
     const double wire = 2 * WireSeconds(LineBytes(len));
     state.counters["wire_ms"] = wire * 1000;
-    state.counters["ratio_to_wire"] =
-        benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_wire"] = each / wire;
 }
 BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(kMaxDataLen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -179,6 +181,7 @@ void BM_StreamOfFullBlocks(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     std::vector<uint8_t> block(kMaxDataLen, 0x42);
     uint8_t buf[4096];
+    double elapsed = 0;
     for (auto _ : state) {
         int sent = 0, back = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -191,14 +194,14 @@ void BM_StreamOfFullBlocks(benchmark::State& state) {
                 return;
             }
         }
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double wire = WireSeconds(LineBytes(kMaxDataLen)) * blocks;
     state.counters["blocks"] = blocks;
     state.counters["wire_ms"] = wire * 1000;
     state.counters["payload_Bps"] =
         benchmark::Counter(static_cast<double>(blocks) * kMaxDataLen, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ratio_to_wire"] =
-        benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_wire"] = elapsed / state.iterations() / wire;
 }
 BENCHMARK(BM_StreamOfFullBlocks)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
