@@ -192,6 +192,7 @@ void BM_RoundTrip(benchmark::State& state, Rig* r) {
     if (!rig) return;
     const uint32_t len = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> block(len, 0x31);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!rig->Echo(block.data(), len)) {
             state.SkipWithError("no answer");
@@ -199,10 +200,11 @@ void BM_RoundTrip(benchmark::State& state, Rig* r) {
         }
     }
     if (!rig->paced) return;
+    const double each =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
     const double wire = 2 * WireSeconds(LineBytes(len));
     state.counters["wire_ms"] = wire * 1000;
-    state.counters["ratio_to_wire"] =
-        benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_wire"] = each / wire;
 }
 BENCHMARK_CAPTURE(BM_RoundTrip, serial, &g_serial)
     ->Arg(1)
@@ -218,6 +220,7 @@ void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
     const int blocks = static_cast<int>(state.range(0));
     std::vector<uint8_t> block(kMaxDataLen, 0x42);
     uint8_t buf[4096];
+    double elapsed = 0;
     for (auto _ : state) {
         int sent = 0, back = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -230,6 +233,7 @@ void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
                 return;
             }
         }
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["blocks"] = blocks;
     state.counters["payload_Bps"] =
@@ -237,8 +241,7 @@ void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
     if (!rig->paced) return;
     const double wire = WireSeconds(LineBytes(kMaxDataLen)) * blocks;
     state.counters["wire_ms"] = wire * 1000;
-    state.counters["ratio_to_wire"] =
-        benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_wire"] = elapsed / state.iterations() / wire;
 }
 BENCHMARK_CAPTURE(BM_StreamOfFullBlocks, serial, &g_serial)
     ->Arg(200)

@@ -11,8 +11,9 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "CLinkL2_Tavrix.h"
 #include "LinkRequest.h"
@@ -96,7 +97,10 @@ bool TavrixsDlg::OnInitDialog() {
 
     app.ProfileSettingsGet();
     const ServerSettings& s = app.m_settings;
-    setGeometry(s.Left, s.Top, std::max(1, s.Right - s.Left), std::max(1, s.Bottom - s.Top));
+    // The rectangle comes from a settings file: any four numbers give a window.
+    auto place = [](int v) { return std::clamp(v, -32767, 32767); };
+    auto extent = [](int from, int to) { return static_cast<int>(std::clamp<int64_t>(int64_t{to} - from, 1, 16384)); };
+    setGeometry(place(s.Left), place(s.Top), extent(s.Left, s.Right), extent(s.Top, s.Bottom));
     ListLayout();
 
     if (!hwnd()) {

@@ -1,7 +1,10 @@
 // The client library, the link server and the simulated telephone as real
 // processes: this test program is the client; the library starts Tavrixs from
 // the program directory; telephone_sim serves COM ports on pseudo-terminals.
+#include <signal.h>
+
 #include "EndToEnd.h"
+#include "SerialPort.h"
 
 using namespace tvx_e2e;
 
@@ -40,7 +43,7 @@ TEST_F(EndToEnd, ConnectBlocksBothWaysCloseAndTheServerQuits) {
 
     EXPECT_EQ(client->Close(link), 1);
     ASSERT_TRUE(ServerGone(10000)) << "the server ends once its last link is gone";
-    EXPECT_TRUE(phone.LogHas("S01 DISCONNECT")) << phone.Log();
+    EXPECT_TRUE(pumpUntil([&] { return phone.LogHas("S01 DISCONNECT"); }, 3000)) << phone.Log();
 
     // After its first exit the settings file holds all twenty values.
     plat::Settings s("Tavrix", "Tavrixs");
@@ -58,7 +61,14 @@ TEST_F(EndToEnd, WithStayTheServerKeepsRunning) {
     ASSERT_TRUE(phone.up());
     const uint32_t link = OpenLink(2, 1);
     ASSERT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_CONNECT));
+    const std::string device = plat::serialDevicePath("COM2");
+    auto portFree = [&] {
+        plat::SerialPort port;
+        return port.open(device, nullptr);
+    };
+    EXPECT_FALSE(portFree()) << "the server holds the port while a link uses it";
     EXPECT_EQ(client->Close(link), 1);
+    EXPECT_TRUE(pumpUntil(portFree, 3000)) << "the port closes after its last link";
     EXPECT_FALSE(ServerGone(1500));
     // And it serves the next client as before.
     client->notes.clear();
@@ -198,4 +208,19 @@ TEST_F(EndToEnd, LinkWithoutWindowIsPolled) {
     EXPECT_EQ(client->ReadBlock(link, 10000), std::vector<uint8_t>(block, block + 4));
     EXPECT_TRUE(client->notes.empty());
     EXPECT_EQ(client->Close(link), 1);
+}
+
+TEST_F(EndToEnd, ServerEndedFromOutsideTellsItsClients) {
+    Phone phone(2, LogFile(2));
+    ASSERT_TRUE(phone.up());
+    const uint32_t link = OpenLink(2, 1);
+    ASSERT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_CONNECT));
+    ::kill(static_cast<pid_t>(plat::hwndProcessId(plat::findWindow("Tavrixs"))), SIGTERM);
+    EXPECT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_DISCONNECT));
+    EXPECT_TRUE(ServerGone(10000));
+    EXPECT_TRUE(pumpUntil([&] { return phone.LogHas("S01 DISCONNECT"); }, 3000)) << "the line is ended too\n"
+                                                                                 << phone.Log();
+    plat::Settings s("Tavrix", "Tavrixs");
+    EXPECT_TRUE(s.contains("Screen", "Bottom")) << "settings written on the way out";
+    EXPECT_EQ(client->Close(link), 1) << "the client frees its side";
 }

@@ -282,3 +282,13 @@ TEST(TavrixsAbout, BuildLine) {
         std::regex_match(text, std::regex("Build [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << text;
 }
+
+TEST_F(ServerWindow, AnyWindowRectangleFromTheSettingsGivesAWindow) {
+    Set("Screen", "Left", 2147483647);
+    Set("Screen", "Right", -2147483647 - 1);
+    Set("Screen", "Top", 100);
+    Set("Screen", "Bottom", 100);
+    Start();
+    EXPECT_GE(dlg->width(), 1);
+    EXPECT_GE(dlg->height(), 1);
+}

@@ -318,7 +318,9 @@ private:
                 (void)r;
             }
             for (size_t i = 1; i < fds.size() && !m_stop; ++i) {
-                if (!fds[i].revents) continue;
+                // POLLNVAL: closed by another thread meanwhile; its number may
+                // already name a new call, which must not take the stale event.
+                if (!fds[i].revents || (fds[i].revents & POLLNVAL)) continue;
                 if (fds[i].fd == listenFd())
                     acceptCall(g);
                 else
@@ -354,7 +356,12 @@ private:
     void serviceCall(int fd, std::vector<uint8_t>& buf) {
         for (auto& [h, r] : m_regs) {
             if (fd == r.offeredFd) {
-                // The caller gave up before the answer, or sent before it: the offer ends.
+                // The caller gave up before the answer, or sent before it: the offer
+                // ends. An event that belonged to an earlier descriptor of the same
+                // number finds nothing to read and leaves the offer alone.
+                char probe;
+                const ssize_t n = ::recv(fd, &probe, sizeof probe, MSG_DONTWAIT | MSG_PEEK);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
                 closeFd(r.offeredFd);
                 return;
             }

@@ -60,7 +60,7 @@ int remainingMs(Clock::time_point deadline) {
 }
 
 // Reads or writes all bytes before the deadline; false on error, end or time-out.
-bool ioAll(int fd, void* buf, size_t n, bool writing, Clock::time_point deadline, bool* sawEnd = nullptr) {
+bool ioAll(int fd, void* buf, size_t n, bool writing, Clock::time_point deadline) {
     auto* p = static_cast<std::uint8_t*>(buf);
     size_t done = 0;
     while (done < n) {
@@ -71,7 +71,6 @@ bool ioAll(int fd, void* buf, size_t n, bool writing, Clock::time_point deadline
         ssize_t r = writing ? ::send(fd, p + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT)
                             : ::recv(fd, p + done, n - done, MSG_DONTWAIT);
         if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (r == 0 && !writing && sawEnd && done == 0) *sawEnd = true;
         if (r <= 0) return false;
         done += static_cast<size_t>(r);
     }
@@ -120,7 +119,17 @@ void serveConnection(int fd) {
         LResult result = 0;
         unsigned wait = f.timeoutMs < kMaxReceiverWaitMs ? f.timeoutMs : kMaxReceiverWaitMs;
         auto kind = static_cast<MessageKind>(f.kind);
-        if (kind == MessageKind::Post || kind == MessageKind::Send || kind == MessageKind::Probe) {
+        if (kind == MessageKind::Post) {
+            // Acknowledged before it is queued: once queued, the window's thread
+            // may end the process (WM_CLOSE) before a later reply got out.
+            reply.delivered = deliverFromRemote(MessageKind::Probe, f.target, 0, 0, 0, 0, {}, 0, &result) ? 1 : 0;
+            if (::send(fd, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
+            if (reply.delivered)
+                deliverFromRemote(kind, f.target, f.msg, static_cast<WParam>(f.wParam), static_cast<LParam>(f.lParam),
+                                  0, {}, 0, &result);
+            continue;
+        }
+        if (kind == MessageKind::Send || kind == MessageKind::Probe) {
             reply.delivered =
                 deliverFromRemote(kind, f.target, f.msg, static_cast<WParam>(f.wParam), static_cast<LParam>(f.lParam),
                                   static_cast<std::uintptr_t>(f.dwData), std::move(data), wait, &result)
@@ -263,18 +272,19 @@ bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, L
             }
             return false;
         }
-        bool sawEnd = false;
         Reply reply{};
         bool sent = ioAll(conn->fd, &f, sizeof f, true, deadline) &&
                     (f.dataLen == 0 || ioAll(conn->fd, cds->lpData, f.dataLen, true, deadline));
-        bool answered = sent && ioAll(conn->fd, &reply, sizeof reply, false, deadline, &sawEnd);
+        bool answered = sent && ioAll(conn->fd, &reply, sizeof reply, false, deadline);
         if (answered && reply.magic == kReplyMagic) {
             *result = static_cast<LResult>(reply.result);
             return reply.delivered != 0;
         }
         ::close(conn->fd);  // out of step after a time-out: never reused
         conn->fd = -1;
-        if (!reused || !(sawEnd || !sent) || remainingMs(deadline) == 0) return false;
+        // Only a message that never got out is sent again: one that went out and
+        // then met the end of the connection may have been taken already.
+        if (!reused || sent || remainingMs(deadline) == 0) return false;
     }
     return false;
 }
