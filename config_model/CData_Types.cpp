@@ -154,6 +154,24 @@ bool IsChannel(int v) {
 constexpr int kMantMax = 0x3FFF;
 constexpr int kExpMax = 3;
 
+// Holds a charge multiplier's mantissa and exponent to what the telephone takes;
+// traces and gives 0 when either was too large.
+template <class Int>
+int LimitMantExp(Int& mantissa, Int& exponent) {
+    int result = 1;
+    if (mantissa > kMantMax) {
+        mantissa = kMantMax;
+        TraceLine("CData_Types", "PayMultToMantExp() Mantisse too large!");
+        result = 0;
+    }
+    if (exponent > kExpMax) {
+        exponent = kExpMax;
+        TraceLine("CData_Types", "PayMultToMantExp() Exponent too large!");
+        result = 0;
+    }
+    return result;
+}
+
 }  // namespace
 
 int StrToNumStr(std::string& str, std::string_view text) {
@@ -465,17 +483,7 @@ int PayMultToMantExp(int& mantissa, int& exponent, std::string_view text) {
         else if (c == ',' && !comma)
             comma = true;
     }
-    int result = 1;
-    if (m > kMantMax) {
-        m = kMantMax;
-        TraceLine("CData_Types", "PayMultToMantExp() Mantisse too large!");
-        result = 0;
-    }
-    if (e > kExpMax) {
-        e = kExpMax;
-        TraceLine("CData_Types", "PayMultToMantExp() Exponent too large!");
-        result = 0;
-    }
+    const int result = LimitMantExp(m, e);
     mantissa = int(m);
     exponent = int(e);
     return result;
@@ -489,16 +497,7 @@ int MantExpToPayMult(int mantissa, int exponent, std::string& text) {
         Repaired("MantExpToPayMult", kValue);
         result = 0;
     }
-    if (mantissa > kMantMax) {
-        mantissa = kMantMax;
-        TraceLine("CData_Types", "PayMultToMantExp() Mantisse too large!");
-        result = 0;
-    }
-    if (exponent > kExpMax) {
-        exponent = kExpMax;
-        TraceLine("CData_Types", "PayMultToMantExp() Exponent too large!");
-        result = 0;
-    }
+    if (!LimitMantExp(mantissa, exponent)) result = 0;
     text = Decimal(mantissa);
     if (exponent > 0) {
         if (text.size() < size_t(exponent) + 1) text.insert(0, size_t(exponent) + 1 - text.size(), '0');

@@ -15,33 +15,29 @@ namespace {
 
 constexpr const char* kTag = "TavrixsDlg";
 
-// -2 lowest, -1 below normal, 1 above normal, 2 highest, anything else normal,
-// as nice values of the calling thread; raising needs privileges and may fail.
 void SetThreadPriority(int level) {
-    int nice = 0;
-    switch (level) {
-        case -2:
-            nice = 15;
-            break;
-        case -1:
-            nice = 5;
-            break;
-        case 1:
-            nice = -5;
-            break;
-        case 2:
-            nice = -15;
-            break;
-        default:
-            nice = 0;
-            break;
-    }
+    const int nice = TavrixsApp::NiceOfThreadPriority(level);
     const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && nice != 0)
         TraceLine(kTag, "InitInstance() thread priority could not be set.");
 }
 
 }  // namespace
+
+int TavrixsApp::NiceOfThreadPriority(int level) {
+    switch (level) {
+        case -2:
+            return 15;
+        case -1:
+            return 5;
+        case 1:
+            return -5;
+        case 2:
+            return -15;
+        default:
+            return 0;
+    }
+}
 
 TavrixsApp& theApp() {
     static TavrixsApp app;
@@ -58,22 +54,28 @@ void TavrixsApp::ProfileSettingsSet() {
     ::ProfileSettingsSet(store, m_settings);
 }
 
-int TavrixsApp::InitInstance() {
+bool TavrixsApp::Start(TavrixsDlg& dlg) {
     ProfileSettingsGet();
     ::setpriority(PRIO_PROCESS, 0, 0);
     SetThreadPriority(m_settings.ThreadPriority);
-
-    TavrixsDlg dlg;
     m_pDlg = &dlg;
-    if (!dlg.OnInitDialog()) {
-        dlg.DestroyWindow();
-        m_pDlg = nullptr;
-        return 1;
-    }
+    m_bQuitPending = false;
+    if (dlg.OnInitDialog()) return true;
+    Stop();
+    return false;
+}
+
+void TavrixsApp::Stop() {
+    if (m_pDlg) m_pDlg->DestroyWindow();
+    m_pDlg = nullptr;
+}
+
+int TavrixsApp::InitInstance() {
+    TavrixsDlg dlg;
+    if (!Start(dlg)) return 1;
     plat::IdleHook idle(static_cast<unsigned>(m_settings.TimerScan), [this] { OnIdle(); });
     const int rc = QApplication::exec();
-    dlg.DestroyWindow();
-    m_pDlg = nullptr;
+    Stop();
     return rc;
 }
 

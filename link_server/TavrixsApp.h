@@ -15,6 +15,10 @@ class TavrixsApp {
 public:
     // Starts up and runs until the end; returns the program's exit code.
     int InitInstance();
+    // Reads the settings and initialises the window (InitInstance's first half).
+    bool Start(TavrixsDlg& dlg);
+    // Ends the window: settings written, server object destroyed.
+    void Stop();
 
     void ProfileSettingsGet();
     void ProfileSettingsSet();
@@ -23,6 +27,10 @@ public:
     void OnIdle();
     // Ends the program as its Exit button does.
     void End();
+
+    // The thread's nice value for ThreadPriority: -2 lowest, -1 below normal,
+    // 1 above normal, 2 highest, any other value normal (raising may need rights).
+    static int NiceOfThreadPriority(int level);
 
     ServerSettings m_settings;
     unsigned m_uiRequests = 0;                  // CONNECT and LISTEN requests since the window started

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <cstdlib>
 #include <QSocketNotifier>
 #include <QThread>
+#include <cstdlib>
 #include <memory>
 
 #include "Process.h"

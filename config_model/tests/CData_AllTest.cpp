@@ -12,6 +12,7 @@
 
 #include "CAppData.h"
 #include "RecordFile.h"
+#include "RecordTestSupport.h"
 #include "TempSession.h"
 #include "TraceCapture.h"
 
@@ -59,43 +60,7 @@ Layout ConfigurationLayout() {
     l.push_back({"Version_00000000",
                  {"PhoneType", "OemType", "Country", "SerialNo", "Version", "Release", "OemString", "LcrSupport",
                   "DbVersion"}});
-    l.push_back({"Basic_00000000",
-                 {"DialFilterUse",
-                  "Silence",
-                  "LcrMode",
-                  "DispCall",
-                  "DispCharge",
-                  "DialPre",
-                  "DialPreInt",
-                  "PayMult",
-                  "PayStr",
-                  "ParkCode",
-                  "UnitName",
-                  "DirectCall",
-                  "LoudBox",
-                  "LoudHand",
-                  "LoudKnock",
-                  "LoudAlarmCall",
-                  "LoudSilence",
-                  "LcrRepeat",
-                  "PabxType",
-                  "DialLen",
-                  "PayCounter",
-                  "R900",
-                  "AutoExt",
-                  "ToneKnock",
-                  "ToneError",
-                  "ToneQuit",
-                  "DispNumberOut",
-                  "DispNumberIn",
-                  "DispNumberListLed",
-                  "LetterLarge",
-                  "HeadSet",
-                  "Lcr",
-                  "PabxAtLowPower",
-                  "FreeSpeakSilence",
-                  "DisplayLanguage",
-                  "SmsServiceNo"}});
+    l.push_back({"Basic_00000000", record_testing::kBasicFileKeys});
     for (int i = 0; i < 62; ++i)
         l.push_back(
             {Hex8("Key", i),
@@ -131,26 +96,6 @@ Layout ConfigurationLayout() {
     for (int i = 0; i < 9; ++i)
         l.push_back({Hex8("AnsMaschTimeType", i), {"StartHour", "StartMinute", "EndHour", "EndMinute"}});
     return l;
-}
-
-// The value of a key in a section of a written file ("" when missing).
-std::string ValueIn(const std::string& file, const std::string& section, const std::string& key) {
-    size_t s = file.find("[" + section + "]\r\n");
-    if (s == std::string::npos) return "";
-    size_t end = file.find("\r\n[", s + 1);
-    size_t k = file.find("\r\n" + key + "=", s);
-    if (k == std::string::npos || k > end) return "";
-    k += 3 + key.size();
-    return file.substr(k, file.find("\r\n", k) - k);
-}
-
-// The file with one key's line replaced (value) or removed (nullptr).
-std::string Edited(const std::string& file, const std::string& section, const std::string& key, const char* value) {
-    size_t s = file.find("[" + section + "]\r\n");
-    size_t k = file.find("\r\n" + key + "=", s);
-    size_t eol = file.find("\r\n", k + 2);
-    if (!value) return file.substr(0, k) + file.substr(eol);
-    return file.substr(0, k + 3 + key.size()) + value + file.substr(eol);
 }
 
 class Configuration : public ::testing::Test {
@@ -189,6 +134,13 @@ protected:
         CData::SetFileName(Path(name).c_str());
         doc.MoveFile(MOVEFILE_READ, 0);
         doc.Validate();
+    }
+
+    // The file that a document opened from these bytes saves.
+    std::string Resaved(const std::string& bytes) {
+        CData_All opened;
+        Open(opened, bytes);
+        return Save(opened, "saved.Zrn");
     }
 
     std::filesystem::path Path(const char* name) const { return session.root() / name; }
@@ -310,11 +262,9 @@ TEST_F(Configuration, DamagedLinesAreRepairedOnOpenAndSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + c.key);
-        CData_All opened;
-        Open(opened, Edited(golden, c.section, c.key, c.edit));
-        const std::string saved = Save(opened, "saved.Zrn");
+        const std::string saved = Resaved(EditLine(golden, c.section, c.key, c.edit));
         EXPECT_EQ(ValueIn(saved, c.section, c.key), c.saved);
-        EXPECT_TRUE(saved == Edited(golden, c.section, c.key, c.saved)) << "other lines changed";
+        EXPECT_TRUE(saved == EditLine(golden, c.section, c.key, c.saved)) << "other lines changed";
     }
 }
 
@@ -339,15 +289,11 @@ TEST_F(Configuration, DamagedPhoneBookLinesAreRepairedOnOpenAndSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + c.key);
-        CData_All opened;
-        Open(opened, Edited(golden, c.section, c.key, c.edit));
-        const std::string saved = Save(opened, "saved.Zrn");
-        EXPECT_TRUE(saved == Edited(golden, c.section, c.key, c.saved)) << ValueIn(saved, c.section, c.key);
+        const std::string saved = Resaved(EditLine(golden, c.section, c.key, c.edit));
+        EXPECT_TRUE(saved == EditLine(golden, c.section, c.key, c.saved)) << ValueIn(saved, c.section, c.key);
     }
     // A name that sorts elsewhere after the repair moves: a tabulator is dropped.
-    CData_All opened;
-    Open(opened, Edited(golden, "DialName_00000003", "Name", "\tAaron"));
-    const std::string saved = Save(opened, "saved.Zrn");
+    const std::string saved = Resaved(EditLine(golden, "DialName_00000003", "Name", "\tAaron"));
     EXPECT_EQ(ValueIn(saved, "DialName_00000000", "Name"), "Aaron");
     EXPECT_EQ(ValueIn(saved, "DialName_00000001", "Name"), "G-Vox-Box anw\xE4hlen");
 }

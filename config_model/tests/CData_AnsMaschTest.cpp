@@ -9,24 +9,12 @@
 #include "CData_AnsMaschPerMsn.h"
 #include "CData_AnsMaschTimeType.h"
 #include "CData_AnswerMaschine.h"
-#include "RecordFile.h"
-#include "TempSession.h"
+#include "RecordTestSupport.h"
 
 using namespace testing_support;
+using namespace record_testing;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Build(CData& r, int dataDir) {
-    uint8_t buf[BLOCK_SIZE];
-    int n = r.MoveBlock(dataDir, buf, 0);
-    return Bytes(buf, buf + n);
-}
-
-int Decode(CData& r, Bytes block) {
-    return r.MoveBlock(DATADIR_DECODE, block, 0);
-}
 
 // ---- main record ------------------------------------------------------------
 

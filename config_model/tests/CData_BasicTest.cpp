@@ -302,42 +302,7 @@ TEST_F(Basic, ReceivedValuesAreHeldToTheirRanges) {
 TEST_F(Basic, FileRoundTrip) {
     CData_Basic b = Sample();
     std::string file = WriteFile({&b});
-    EXPECT_EQ(KeysOf(file), (std::vector<std::string>{"DialFilterUse",
-                                                      "Silence",
-                                                      "LcrMode",
-                                                      "DispCall",
-                                                      "DispCharge",
-                                                      "DialPre",
-                                                      "DialPreInt",
-                                                      "PayMult",
-                                                      "PayStr",
-                                                      "ParkCode",
-                                                      "UnitName",
-                                                      "DirectCall",
-                                                      "LoudBox",
-                                                      "LoudHand",
-                                                      "LoudKnock",
-                                                      "LoudAlarmCall",
-                                                      "LoudSilence",
-                                                      "LcrRepeat",
-                                                      "PabxType",
-                                                      "DialLen",
-                                                      "PayCounter",
-                                                      "R900",
-                                                      "AutoExt",
-                                                      "ToneKnock",
-                                                      "ToneError",
-                                                      "ToneQuit",
-                                                      "DispNumberOut",
-                                                      "DispNumberIn",
-                                                      "DispNumberListLed",
-                                                      "LetterLarge",
-                                                      "HeadSet",
-                                                      "Lcr",
-                                                      "PabxAtLowPower",
-                                                      "FreeSpeakSilence",
-                                                      "DisplayLanguage",
-                                                      "SmsServiceNo"}));
+    EXPECT_EQ(KeysOf(file), kBasicFileKeys);
     EXPECT_NE(file.find("\r\nDialFilterUse=BLOCKALLEXPECTFREE\r\nSilence=OFF_EXCEPTNOTICE\r\nLcrMode=REPEAT_CARRIER\r\n"
                         "DispCall=DATE_TIME\r\nDispCharge=CHARGE\r\n"),
               std::string::npos);

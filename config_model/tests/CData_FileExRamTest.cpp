@@ -9,29 +9,19 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "CData.h"
 #include "CData_Edition.h"
+#include "RecordFile.h"
 #include "TempSession.h"
 #include "TraceCapture.h"
 
 namespace fs = std::filesystem;
+using testing_support::Slurp;
+using testing_support::Spit;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 class FileExRam : public ::testing::Test {
 protected:

@@ -8,39 +8,13 @@
 #include "CAppData.h"
 #include "CData_All.h"
 #include "CData_AllDialName.h"
-#include "RecordFile.h"
+#include "RecordTestSupport.h"
 #include "ResourceLibrary.h"
-#include "TempSession.h"
 
 using namespace testing_support;
+using namespace record_testing;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Build(CData& r, int dataDir) {
-    uint8_t buf[BLOCK_SIZE];
-    int n = r.MoveBlock(dataDir, buf, 0);
-    return Bytes(buf, buf + n);
-}
-
-int Decode(CData& r, Bytes block) {
-    return r.MoveBlock(DATADIR_DECODE, block, 0);
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        for (uint8_t b : p) out.push_back(b);
-    return out;
-}
-
-Bytes Text(const std::string& s) {
-    Bytes b;
-    b.push_back(uint8_t(s.size()));
-    for (char c : s) b.push_back(uint8_t(c));
-    return b;
-}
 
 CData_DialName Entry(int index, const std::string& name, const std::string& number, int loud = 3, int melody = 0,
                      int msnGo = 0) {

@@ -24,6 +24,7 @@
 namespace record_testing {
 
 using Bytes = std::vector<uint8_t>;
+using testing_support::EditLine;
 
 // The block a record builds (DataDir 1 or 2), trimmed to its length.
 inline Bytes Build(CData& record, int DataDir = DATADIR_DATA, int part = 0) {
@@ -51,6 +52,44 @@ inline Bytes Text(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) out[i + 1] = uint8_t(s[i]);
     return out;
 }
+
+// The keys of the basic settings' section, in the order the file holds them.
+inline const std::vector<std::string> kBasicFileKeys = {"DialFilterUse",
+                                                        "Silence",
+                                                        "LcrMode",
+                                                        "DispCall",
+                                                        "DispCharge",
+                                                        "DialPre",
+                                                        "DialPreInt",
+                                                        "PayMult",
+                                                        "PayStr",
+                                                        "ParkCode",
+                                                        "UnitName",
+                                                        "DirectCall",
+                                                        "LoudBox",
+                                                        "LoudHand",
+                                                        "LoudKnock",
+                                                        "LoudAlarmCall",
+                                                        "LoudSilence",
+                                                        "LcrRepeat",
+                                                        "PabxType",
+                                                        "DialLen",
+                                                        "PayCounter",
+                                                        "R900",
+                                                        "AutoExt",
+                                                        "ToneKnock",
+                                                        "ToneError",
+                                                        "ToneQuit",
+                                                        "DispNumberOut",
+                                                        "DispNumberIn",
+                                                        "DispNumberListLed",
+                                                        "LetterLarge",
+                                                        "HeadSet",
+                                                        "Lcr",
+                                                        "PabxAtLowPower",
+                                                        "FreeSpeakSilence",
+                                                        "DisplayLanguage",
+                                                        "SmsServiceNo"};
 
 // The keys of a written file, in their order ("[" lines and empty lines left out).
 inline std::vector<std::string> KeysOf(const std::string& file) {
@@ -80,20 +119,6 @@ protected:
     // Reads the records from a file of these bytes.
     void ReadFile(const std::string& bytes, std::initializer_list<CData*> records) {
         testing_support::ReadRecords(FilePath(), bytes, records);
-    }
-
-    // The file text with the line "key=..." of the given section replaced by
-    // "key=value", or removed when value is null.
-    static std::string EditLine(std::string file, const std::string& section, const std::string& key,
-                                const char* value) {
-        size_t at = file.find("[" + section + "]\r\n");
-        EXPECT_NE(at, std::string::npos) << section;
-        at = file.find("\r\n" + key + "=", at);
-        EXPECT_NE(at, std::string::npos) << key;
-        if (at == std::string::npos) return file;
-        size_t end = file.find("\r\n", at + 2);
-        file.replace(at, end - at, value ? "\r\n" + key + "=" + value : std::string());
-        return file;
     }
 
     plat::testing::TempSession session;

@@ -120,10 +120,13 @@ QString CListCtrl_RepBar::FitText(const std::function<int(const QString&)>& text
 int CListCtrl_RepBar::InsertItem(int row, const QString& text) {
     int pos = std::clamp(row, 0, topLevelItemCount());
     if (m_bSortAscending) {
-        pos = 0;
-        while (pos < topLevelItemCount() &&
-               QString::compare(topLevelItem(pos)->text(0), text, Qt::CaseInsensitive) <= 0)
-            ++pos;
+        // Among rows of the same text the asked-for position holds.
+        auto cmp = [&](int i) { return QString::compare(topLevelItem(i)->text(0), text, Qt::CaseInsensitive); };
+        int lo = 0;
+        while (lo < topLevelItemCount() && cmp(lo) < 0) ++lo;
+        int hi = lo;
+        while (hi < topLevelItemCount() && cmp(hi) == 0) ++hi;
+        pos = std::clamp(pos, lo, hi);
     }
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);

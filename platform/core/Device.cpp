@@ -28,18 +28,18 @@ int remaining(int timeoutMs, Clock::time_point start) {
     return spent >= timeoutMs ? 0 : static_cast<int>(timeoutMs - spent);
 }
 
-enum class Ready { Yes, Timeout, Woken, Error };
-
-Ready waitFor(int fd, short events, int wake, int timeoutMs, Clock::time_point start, short* revents) {
+// Waits for the events on fd: Ok with *revents set, Timeout, Cancelled when
+// the wake descriptor is signalled, or Failed.
+DeviceStatus waitFor(int fd, short events, int wake, int timeoutMs, Clock::time_point start, short* revents) {
     for (;;) {
         pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
         int n = ::poll(p, 2, remaining(timeoutMs, start));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Ready::Error;
-        if (p[1].revents) return Ready::Woken;
-        if (n == 0) return Ready::Timeout;
+        if (n < 0) return DeviceStatus::Failed;
+        if (p[1].revents) return DeviceStatus::Cancelled;
+        if (n == 0) return DeviceStatus::Timeout;
         *revents = p[0].revents;
-        return Ready::Yes;
+        return DeviceStatus::Ok;
     }
 }
 
@@ -182,16 +182,8 @@ DeviceStatus Device::writeFrame(int fd, int wake, const void* in, std::size_t in
     const auto start = Clock::now();
     for (;;) {
         short revents = 0;
-        switch (waitFor(fd, POLLOUT, wake, timeoutMs, start, &revents)) {
-            case Ready::Timeout:
-                return DeviceStatus::Timeout;
-            case Ready::Woken:
-                return DeviceStatus::Cancelled;
-            case Ready::Error:
-                return DeviceStatus::Failed;
-            case Ready::Yes:
-                break;
-        }
+        const DeviceStatus ready = waitFor(fd, POLLOUT, wake, timeoutMs, start, &revents);
+        if (ready != DeviceStatus::Ok) return ready;
         if (revents & (POLLHUP | POLLERR)) return DeviceStatus::Disconnected;
         ssize_t n = ::send(fd, in, inLen, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) return DeviceStatus::Ok;  // a packet goes whole or not at all
@@ -207,16 +199,8 @@ DeviceStatus Device::readFrame(int fd, int wake, void* out, std::size_t outLen, 
     const auto start = Clock::now();
     for (;;) {
         short revents = 0;
-        switch (waitFor(fd, POLLIN, wake, timeoutMs, start, &revents)) {
-            case Ready::Timeout:
-                return DeviceStatus::Timeout;
-            case Ready::Woken:
-                return DeviceStatus::Cancelled;
-            case Ready::Error:
-                return DeviceStatus::Failed;
-            case Ready::Yes:
-                break;
-        }
+        const DeviceStatus ready = waitFor(fd, POLLIN, wake, timeoutMs, start, &revents);
+        if (ready != DeviceStatus::Ok) return ready;
         // MSG_TRUNC: the frame's real length, also when it does not fit.
         ssize_t n = ::recv(fd, out, outLen, MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0) {

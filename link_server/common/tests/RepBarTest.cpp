@@ -183,6 +183,10 @@ TEST(RepBar, RowOperations) {
     EXPECT_EQ(list.InsertItem(0, "  COM3"), 0);
     EXPECT_EQ(list.InsertItem(0, "  COM1"), 0);
     EXPECT_EQ(list.InsertItem(0, "  COM2"), 1);
+    EXPECT_EQ(list.InsertItem(0, "  COM3"), 2) << "at the top of its equals";
+    EXPECT_EQ(list.InsertItem(9, "  COM3"), 4) << "at the end of its equals";
+    EXPECT_TRUE(list.DeleteItem(4));
+    EXPECT_TRUE(list.DeleteItem(2));
     EXPECT_TRUE(list.SetItemData(1, 2 * 256 + 1));
     EXPECT_TRUE(list.SetItemText(1, 1, "  1 Configuration"));
     EXPECT_FALSE(list.SetItemText(1, 2, "no such column"));
