@@ -123,12 +123,14 @@ int CData_All::MoveFile(int direction, int context) {
     TraceLine(TAG, "MoveFile()");
     SortDialName();
     CData_FileExRam& file = File();
-    file.Open(direction == MOVEFILE_READ);
+    // A file that cannot be opened still gives every record its defaults; the
+    // caller learns from the result that nothing was read or written.
+    const int opened = file.Open(direction == MOVEFILE_READ);
     m_Version.MoveFile(direction, context);
     if (AppData().m_bCfgEdition) m_AllCfg.MoveFile(direction, context);
     if (AppData().m_bPbEdition) m_AllDialName.MoveFile(direction, context);
-    file.Close();
-    return 1;
+    const int closed = file.Close();
+    return opened && closed ? 1 : 0;
 }
 
 int CData_All::Validate() {

@@ -27,6 +27,8 @@ public:
     // The whole file between one Open and one Close of the shared file: the
     // version record, then the configuration part and the phone book as the
     // edition contains them. Reading starts every part it reads from its defaults.
+    // 1, or 0 when the file could not be opened or not be written completely (the
+    // records then hold their defaults, and an old file stays as it was).
     int MoveFile(int direction, int context) override;
 
     int Validate();

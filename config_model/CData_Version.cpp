@@ -95,11 +95,16 @@ int CData_Version::Decode(std::span<const uint8_t> block) {
     CBlockReader r(block);
     if (!r.Header(BLOCK_ID)) return 0;
     // Fields are stored as they are read: a wrong length marker leaves the ones
-    // before it in the record, and the transfer counts the block as failed.
-    (void)(r.Byte(PhoneType) && r.Byte(OemType) && r.Byte(LcrSupport) && r.Text(SerialNo, SERIALNO_MAX) &&
-           r.Text(Version, VERSION_MAX, CHARSET_NAME) && r.Text(Release, RELEASE_MAX) && r.Expect(0x01) &&
-           r.Byte(Country) && r.Text(OemString, OEMSTRING_MAX, CHARSET_NAME) && r.Expect(0x04) && r.U32(DbVersion));
-    CheckReceived();
+    // before it in the record, and the transfer counts the block as failed. A
+    // block cut short changes nothing.
+    CData_Version in(*this);
+    (void)(r.Byte(in.PhoneType) && r.Byte(in.OemType) && r.Byte(in.LcrSupport) && r.Text(in.SerialNo, SERIALNO_MAX) &&
+           r.Text(in.Version, VERSION_MAX, CHARSET_NAME) && r.Text(in.Release, RELEASE_MAX) && r.Expect(0x01) &&
+           r.Byte(in.Country) && r.Text(in.OemString, OEMSTRING_MAX, CHARSET_NAME) && r.Expect(0x04) &&
+           r.U32(in.DbVersion));
+    if (r.Missing()) return 0;
+    in.CheckReceived();
+    *this = in;
     return r.Result();
 }
 

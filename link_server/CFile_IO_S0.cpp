@@ -123,7 +123,12 @@ unsigned CFile_IO_S0::Read(uint8_t* pBuffer, unsigned nBufferSize) {
 
 void CFile_IO_S0::Fetch(unsigned announced) {
     const unsigned n = announced < kRxBufferSize ? announced : kRxBufferSize;
-    m_pSManager->ReceiveData(0, m_pRxBuffer.get(), n, 0);
+    const uint32_t fetched = m_pSManager->ReceiveData(0, m_pRxBuffer.get(), n, 0);
+    if (fetched != 0) {
+        // Nothing was fetched: the buffer still holds an earlier block.
+        Trace("OnSManagerNotify(): ReceiveData fails, nothing fetched");
+        return;
+    }
     if (announced > kRxBufferSize) {
         Trace("OnSManagerNotify(): block larger than the receive buffer, dropped");
         return;

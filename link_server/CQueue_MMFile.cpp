@@ -93,12 +93,10 @@ int CQueue_MMFile::Open(const char* pszName, unsigned int uiDataLen, unsigned in
         m_uiSize = MappingSize(uiDataLen, uiBlocks);
         if (m_uiSize == 0) {
             Trace("Open() invalid queue size!");
-            Close();
-            return 0;
+            return Reset();
         }
         if (!MappingCreate()) {
-            Close();
-            return 0;
+            return Reset();
         }
         std::memset(m_pView, 0, HEADER_SIZE);
         Store(m_pView, kOffMagic, QUEUE_MAGIC);
@@ -112,8 +110,7 @@ int CQueue_MMFile::Open(const char* pszName, unsigned int uiDataLen, unsigned in
 
     m_uiSize = HEADER_SIZE;
     if (!MappingOpen()) {
-        Close();
-        return 0;
+        return Reset();
     }
     const uint32_t magic = Load(m_pView, kOffMagic);
     const uint32_t dataLen = Load(m_pView, kOffDataLen);
@@ -121,21 +118,18 @@ int CQueue_MMFile::Open(const char* pszName, unsigned int uiDataLen, unsigned in
     const unsigned int size = MappingSize(dataLen, blocks);
     if (magic != QUEUE_MAGIC || dataLen == 0 || blocks == 0 || size == 0) {
         Trace("Open() invalid queue header!");
-        Close();
-        return 0;
+        return Reset();
     }
     MappingClose();
     m_uiSize = size;
     if (!MappingOpen()) {
-        Close();
-        return 0;
+        return Reset();
     }
     // The object behind the name may have been replaced between the two views.
     if (Load(m_pView, kOffMagic) != QUEUE_MAGIC || Load(m_pView, kOffDataLen) != dataLen ||
         Load(m_pView, kOffBlocks) != blocks) {
         Trace("Open() invalid queue header!");
-        Close();
-        return 0;
+        return Reset();
     }
     m_uiDataLen = dataLen;
     m_uiBlocks = blocks;
@@ -186,14 +180,21 @@ int CQueue_MMFile::MappingClose() {
     return 1;
 }
 
-int CQueue_MMFile::Close() {
-    TraceNamed("Close", m_szName);
+// Closes the mapping and forgets the name; 0, so that a failed Open ends with
+// it (a failed Open traces its reason, not a Close).
+int CQueue_MMFile::Reset() {
     if (m_pView || m_hMapping.isOpen()) MappingClose();
     m_szName[0] = 0;
     m_uiSize = 0;
     m_bCreated = 0;
     m_uiDataLen = 0;
     m_uiBlocks = 0;
+    return 0;
+}
+
+int CQueue_MMFile::Close() {
+    TraceNamed("Close", m_szName);
+    Reset();
     return 1;
 }
 

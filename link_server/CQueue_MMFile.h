@@ -36,6 +36,7 @@ private:
     int MappingCreate();
     int MappingOpen();
     int MappingClose();
+    int Reset();
     unsigned char* Block(uint32_t index) const;
 
     char m_szName[MAX_NAME + 1];

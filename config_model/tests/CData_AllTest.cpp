@@ -580,3 +580,32 @@ TEST(ConfigurationTrace, OperationsWriteTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Configuration, FileThatCannotBeWrittenOrReadIsReported) {
+    Edition("ZARNU", "GER", 2100, KV610, true, true);
+    CData_All doc;
+    NewDocument(doc);
+    doc.m_AllCfg.m_Basic.UnitName = "Saved";
+    CData::SetFileName(Path("doc.Zrn").c_str());
+    EXPECT_EQ(doc.MoveFile(MOVEFILE_WRITE, 0), 1);
+    const std::string saved = Slurp(Path("doc.Zrn"));
+
+    // A folder that does not exist: nothing is written, and the save says so.
+    CData::SetFileName(Path("missing/doc.Zrn").c_str());
+    EXPECT_EQ(doc.MoveFile(MOVEFILE_WRITE, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+    // A file that is not there reads as defaults, and the open says so.
+    CData_All read;
+    read.m_AllCfg.m_Basic.UnitName = "Before";
+    EXPECT_EQ(read.MoveFile(MOVEFILE_READ, 0), 0);
+    EXPECT_EQ(read.m_AllCfg.m_Basic.UnitName, "");
+
+    CData::SetFileName(Path("doc.Zrn").c_str());
+    EXPECT_EQ(read.MoveFile(MOVEFILE_READ, 0), 1);
+    EXPECT_EQ(read.m_AllCfg.m_Basic.UnitName, "Saved");
+    EXPECT_EQ(Slurp(Path("doc.Zrn")), saved);
+}
+
+}  // namespace

@@ -223,3 +223,17 @@ TEST_F(Version, ComparedFieldByField) {
     a = self;
     EXPECT_EQ(a, Sample());
 }
+
+TEST_F(Version, TruncatedBlockChangesNothing) {
+    // Cut short anywhere behind the frame, even after most fields: the record
+    // keeps every field, while a wrong marker keeps what came before it.
+    for (size_t n = 3; n < sampleBlock.size(); ++n) {
+        SCOPED_TRACE(n);
+        CData_Version v;
+        v.SerialNo = "1";
+        v.Release = "old";
+        const CData_Version before = v;
+        EXPECT_EQ(Decode(v, Bytes(sampleBlock.begin(), sampleBlock.begin() + long(n))), 0);
+        EXPECT_EQ(v, before);
+    }
+}

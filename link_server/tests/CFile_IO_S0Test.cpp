@@ -150,6 +150,26 @@ TEST_F(S0Test, DataNotificationOf200BytesGivesOne200ByteFrame) {
     EXPECT_EQ(port.Read(buf, sizeof buf), 0u);
 }
 
+// A notification whose block cannot be fetched (late, or repeated) must not
+// hand the last block over a second time.
+TEST_F(S0Test, NotificationWithNothingToFetchGivesNoFrame) {
+    CFile_IO_S0 port;
+    ASSERT_EQ(OpenAnswered(port), 1);
+    const std::vector<uint8_t> block = Bytes(200, 7);
+    ASSERT_EQ(phone.sendBlock(block.data(), block.size(), 1000), IsdnLine::Result::Ok);
+    EXPECT_EQ(ReadOne(port), block);
+
+    trace.clear();
+    EXPECT_EQ(port.OnSManagerNotify(SVC_DATARECEIVED | 200u << 16, 0), 1);
+    uint8_t buf[300];
+    EXPECT_EQ(port.Read(buf, sizeof buf), 0u);
+    EXPECT_TRUE(trace.has("OnSManagerNotify(): ReceiveData fails, nothing fetched"));
+
+    const std::vector<uint8_t> next = Bytes(3, 0xA0);
+    ASSERT_EQ(phone.sendBlock(next.data(), next.size(), 1000), IsdnLine::Result::Ok);
+    EXPECT_EQ(ReadOne(port), next);
+}
+
 TEST_F(S0Test, BlocksThatArriveBeforeTheScanPassAreAllKeptInOrder) {
     CFile_IO_S0 port;
     ASSERT_EQ(OpenAnswered(port), 1);

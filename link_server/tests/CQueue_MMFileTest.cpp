@@ -293,6 +293,7 @@ TEST(CQueue_MMFile, OpenFailures) {
     CQueue_MMFile client;
     EXPECT_EQ(client.Open(name.c_str(), 0, 0), 0);
     EXPECT_TRUE(trace.has("CQueue_MMFile: MappingOpen() OpenFileMapping fails!\r\n"));
+    EXPECT_FALSE(trace.has("CQueue_MMFile: Close(")) << "a failed Open is no Close";
 
     CQueue_MMFile server;
     ASSERT_EQ(server.Open(name.c_str(), 8, 2), 1);
@@ -304,6 +305,7 @@ TEST(CQueue_MMFile, OpenFailures) {
     CQueue_MMFile second;
     EXPECT_EQ(second.Open(name.c_str(), 8, 2), 0);
     EXPECT_TRUE(trace.has("CQueue_MMFile: MappingCreate() CreateFileMapping fails, already exists!.\r\n"));
+    EXPECT_FALSE(trace.has("CQueue_MMFile: Close("));
     // The failed create left the first queue alone.
     ASSERT_EQ(client.Open(name.c_str(), 0, 0), 1);
     const uint8_t b = 7;

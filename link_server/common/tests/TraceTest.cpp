@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "Trace.h"
 
@@ -93,8 +95,8 @@ TEST(Trace, MarkerCreatesFileNamedAfterUtcTime) {
         std::tm tm{};
         gmtime_r(&t, &tm);
         char name[32];
-        std::snprintf(name, sizeof name, "S%02d%02d%02d-%02d%02d%02d.Lg", tm.tm_year % 100, tm.tm_mon + 1,
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::snprintf(name, sizeof name, "S%02d%02d%02d-%02d%02d%02d.Lg", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_hour, tm.tm_min, tm.tm_sec);
         matched |= files[0].filename() == name;
     }
     EXPECT_TRUE(matched) << files[0];
@@ -158,5 +160,48 @@ TEST(Trace, TwoModulesInOneProcessWriteTwoFiles) {
     EXPECT_EQ(a.find("ModuleB"), std::string::npos);
     EXPECT_NE(b.find("ModuleB: from B\r\n"), std::string::npos);
     EXPECT_EQ(b.find("ModuleA"), std::string::npos);
+    fs::remove_all(c.dir);
+}
+
+// The server traces from its window thread and from USB receive threads at
+// once: every line stays whole, none is lost or mixed with another.
+TEST(Trace, LinesOfTwoThreadsStayWhole) {
+    constexpr int kLines = 500;
+    auto c = RunInChild(true, [] {
+        auto writer = [](const char* tag, unsigned char fill) {
+            unsigned char data[150];
+            std::memset(data, fill, sizeof data);
+            for (int i = 0; i < kLines; ++i) TraceLine(tag, "Read().", data, static_cast<int>(sizeof data));
+        };
+        std::thread a(writer, "CFile_IOUSB", 0xAA);
+        std::thread b(writer, "CLinkL2_Tavrix", 0x55);
+        a.join();
+        b.join();
+    });
+    ASSERT_EQ(c.status, 0);
+    auto files = TraceFiles(c.dir);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = Slurp(files[0]);
+    auto dumpOf = [](const char* byte) {
+        std::string d = "{";
+        for (int i = 0; i < 128; ++i) d += std::string(" ") + byte;
+        return d + " }";
+    };
+    const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] (CFile_IOUSB|CLinkL2_Tavrix): Read\(\)\.(\{[ 0-9a-f]*\}))");
+    int usb = 0, link = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line without its end";
+        const std::string one = text.substr(at, end - at);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(one, m, line)) << one;
+        const bool isUsb = m[1] == "CFile_IOUSB";
+        EXPECT_EQ(m[2].str(), dumpOf(isUsb ? "aa" : "55")) << one;
+        ++(isUsb ? usb : link);
+        at = end + 2;
+    }
+    EXPECT_EQ(usb, kLines);
+    EXPECT_EQ(link, kLines);
     fs::remove_all(c.dir);
 }
