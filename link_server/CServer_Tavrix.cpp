@@ -240,6 +240,13 @@ int CServer_Tavrix::Update() {
         for (unsigned service = 0; service < kTableSize; ++service) {
             CLinkL2_Tavrix* link = m_pLink[port][service].get();
             if (!link) continue;
+            // A device that went by itself (an S0 call the far end ended) ends its
+            // links with a notification, also those with nothing to send.
+            if (!m_pDevice[port]->Present() && link->GetState() != LINKL2STATE_IDLE &&
+                link->GetState() != LINKL2STATE_DISCONNECTING) {
+                Trace("Update() device gone, link closed!");
+                link->Close(1);
+            }
             if (DeviceTxSpace(port)) {
                 const unsigned len = link->Read(scan, m_uiScanSize);
                 if (len) {

@@ -51,6 +51,7 @@ class Phone {
 public:
     Phone(int com, const fs::path& logFile) : Phone({"--com", QString::number(com), "--baud", "57600"}, logFile) {}
     static QStringList Usb(int device) { return {"--usb", QString::number(device)}; }
+    static QStringList Isdn(const char* number) { return {"--isdn", number}; }
     Phone(const QStringList& args, const fs::path& logFile) : log_(logFile) {
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QString::fromStdString(plat::testing::binDir() + "/telephone_sim"),
@@ -81,7 +82,8 @@ private:
             if (!proc_.canReadLine() && !proc_.waitForReadyRead(100)) continue;
             while (proc_.canReadLine()) {
                 const std::string line = proc_.readLine().toStdString();
-                if (line.rfind("PTY ", 0) == 0 || line.rfind("USB ", 0) == 0) return true;
+                if (line.rfind("PTY ", 0) == 0 || line.rfind("USB ", 0) == 0 || line.rfind("ISDN ", 0) == 0)
+                    return true;
             }
         }
         return false;
