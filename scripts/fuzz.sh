@@ -21,5 +21,10 @@ for t in FrameScannerFuzz FrameCrackFuzz; do
   corpus="$out/corpus-$t"
   mkdir -p "$corpus"
   echo "fuzzing $t for ${secs}s"
-  (cd "$out" && "./$t" -max_total_time="$secs" -max_len=1024 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3)
+  if ! (cd "$out" && "./$t" -max_total_time="$secs" -max_len=1024 -print_final_stats=1 "$corpus" > "$out/$t.log" 2>&1); then
+    tail -n 40 "$out/$t.log"
+    echo "$t failed; the input that failed is in $out (crash-*)" >&2
+    exit 1
+  fi
+  tail -n 3 "$out/$t.log"
 done

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> frame(data, data + size);  // exact size, so overreads show
     L2ServiceCheck why;
     const uint8_t service = L2FrameService(frame.data(), frame.size(), &why);
-    if ((why == L2ServiceCheck::Ok) != (service != 0 || (size > 2 && frame[1] == 0))) std::abort();
+    const bool complemented = size > 2 && frame[2] == static_cast<uint8_t>(~frame[1]);
+    if ((why == L2ServiceCheck::Ok) != complemented || service != (complemented ? frame[1] : 0)) std::abort();
     uint8_t ctrl = 0xEE;
     const L2Check check = L2FrameCheck(frame.data(), frame.size(), &ctrl);
     if (check != L2Check::Ok) {
