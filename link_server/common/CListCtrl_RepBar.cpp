@@ -222,7 +222,9 @@ void CListCtrl_RepBar::DrawItem(QPainter* painter, int row) const {
         const int cellWidth = columnWidth(col);
         const QString fitted = FitText(fm, text, cellWidth, 2 * kTextPad);
         int align = Qt::AlignLeft;
-        if (col > 0 && fitted.size() == text.size()) {
+        // A shortened text can be as long as the whole one (three characters
+        // fewer and "..."), so it is compared, not measured.
+        if (col > 0 && fitted == text) {
             const int colAlign = headerItem()->textAlignment(col);
             if (colAlign & Qt::AlignRight)
                 align = Qt::AlignRight;

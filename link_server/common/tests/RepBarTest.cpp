@@ -312,3 +312,35 @@ TEST(RepBar, SelectionWithoutFocusOrShowAlwaysLooksUnselected) {
     EXPECT_EQ(shot.image.pixelColor(cell.center()), base);
     EXPECT_NE(shot.image.pixelColor(cell.center()), high);
 }
+
+TEST(RepBar, ShortenedTextOfUnchangedLengthIsDrawnFromTheLeft) {
+    plat::testing::TempSession session;
+    App();
+    QWidget parent;
+    parent.resize(600, 300);
+    auto* list = new CListCtrl_RepBar(&parent);
+    const RepBarColumn cols[] = {{"Com", 6}, {"Betrag", 6}};
+    ASSERT_EQ(list->ColumnInit(2, 1, 1, cols, false, 0, 0, 0), 1);
+    list->SetColumnAlignment(1, Qt::AlignRight);
+    parent.show();
+    QApplication::processEvents();
+
+    // A text of "M"s cut to three fewer, so that "..." makes it as long as before.
+    const QFontMetrics fm = list->fontMetrics();
+    const int width = list->columnWidth(1);
+    QString text(40, QLatin1Char('M'));
+    const QString cut = CListCtrl_RepBar::FitText(fm, text, width, 4);
+    ASSERT_TRUE(cut.endsWith("..."));
+    text.truncate(cut.size());
+    ASSERT_NE(CListCtrl_RepBar::FitText(fm, text, width, 4), text);
+    ASSERT_EQ(CListCtrl_RepBar::FitText(fm, text, width, 4).size(), text.size());
+    list->SetItemText(0, 1, text);
+
+    Shot shot = Grab(*list, (session.root() / "samelength.png").string());
+    const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+    QRect cell = CellRect(*list, shot, 0, 1);
+    auto [lo, hi] = InkSpan(shot.image, cell, base);
+    EXPECT_GE(lo, 0);
+    EXPECT_LT(lo, 6) << "a shortened text starts at the cell's left edge";
+    (void)hi;
+}
