@@ -47,7 +47,7 @@ struct Fault {
     enum Kind {
         DropTx,           // the next `count` frames the telephone sends are not sent
         DropRx,           // the next `count` frames received are ignored
-        CorruptByte,      // one byte of the next frame sent is changed (its checksum then fails)
+        CorruptByte,      // the first data byte, else CTRL, of the next frame sent is changed
         CorruptChecksum,  // the checksum of the next frame sent is wrong
         Silent,           // everything received during `ms` is ignored
         Late,             // the next frame sent goes out `ms` late (later ones keep their order)
