@@ -7,6 +7,7 @@
 
 #include "CLinkL2_Tavrix.h"
 #include "Trace.h"
+#include "Window.h"
 
 namespace {
 
@@ -193,6 +194,23 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
     }
     link->Close(0);
     return 1;
+}
+
+int CServer_Tavrix::LinkCloseGone() {
+    int closed = 0;
+    for (unsigned c = 0; c < kTableSize; ++c)
+        for (unsigned s = 0; s < kTableSize; ++s) {
+            CLinkL2_Tavrix* link = m_pLink[c][s].get();
+            if (!link || link->HWnd() == 0 || plat::windowProcessAlive(link->HWnd())) continue;
+            const int state = link->GetState();
+            if (state == LINKL2STATE_IDLE || state == LINKL2STATE_DISCONNECTING) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "LinkCloseGone() uiCom:%u uiService:%u client gone, link closed!", c, s);
+            Trace(text);
+            link->Close(0);
+            ++closed;
+        }
+    return closed;
 }
 
 int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
@@ -351,6 +354,36 @@ TEST_F(ServerFixture, ShutdownClosesLeftDevicesUsbThenSerialThenS0) {
     for (unsigned port : {2u, 5u, 12u, 20u}) devices.port[port].txFull = true;  // it never goes, the devices stay
     server.reset();
     EXPECT_EQ(order, (std::vector<unsigned>{12, 2, 5, 20}));
+}
+
+TEST_F(ServerFixture, LinksOfAClientThatEndedWithoutClosingAreClosed) {
+    // A window handle of a process that has ended.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const plat::Hwnd gone = plat::makeHwnd(static_cast<uint32_t>(child), 1);
+
+    ASSERT_EQ(server->LinkAdd(2, 1, gone, "/usr/bin/k600cf", 0, 1, "", 0), 1);
+    ASSERT_EQ(Add(2, 2), 1);                                                 // a running client
+    ASSERT_EQ(server->LinkAdd(2, 3, 0, "/usr/bin/poller", 0, 1, "", 0), 1);  // no window: polled
+    server->Update();
+    for (uint8_t service : {1, 2, 3}) devices.port[2].toRead.push_back(Frame(service, CTRL_CONNECT_ACK));
+    server->Update();
+    ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+
+    EXPECT_EQ(server->LinkCloseGone(), 1);
+    EXPECT_EQ(State(2, 1), LINKL2STATE_DISCONNECTING);
+    EXPECT_EQ(State(2, 2), LINKL2STATE_CONNECTED);
+    EXPECT_EQ(State(2, 3), LINKL2STATE_CONNECTED);
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkCloseGone() uiCom:2 uiService:1 client gone, link closed!"));
+    }
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.back(), Frame(1, CTRL_DISCONNECT)) << "the telephone is told";
+    EXPECT_EQ(server->GetLinkCount(), 2u);
+    EXPECT_EQ(server->LinkCloseGone(), 0) << "closed once";
+    EXPECT_EQ(server->LinkAdd(2, 1, client->hwnd(), "/usr/bin/k600cf", 0, 1, "", 0), 1) << "the pair is free again";
 }
 
 TEST(ServerDevices, PortsWithoutADeviceAreRefused) {
