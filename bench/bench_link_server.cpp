@@ -2,7 +2,9 @@
 // pacing its bytes like a real line: the round trip of one block (client ->
 // server -> telephone -> client), the throughput of a stream of full blocks
 // against the time the bytes need on the wire, and the server's CPU use while
-// idle with one link open. Runs in a private session of its own.
+// idle with one link open. The round trip and the stream also run on USB
+// (port 10, whole frames, no line to wait for). Runs in a private session of
+// its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Library.h"
@@ -41,7 +44,12 @@ size_t LineBytes(size_t payload) {
 }
 
 struct Rig {
-    fs::path root;
+    Rig(unsigned p, std::vector<std::string> args, bool isPaced)
+        : port(p), phoneArgs(std::move(args)), paced(isPaced) {}
+    unsigned port;
+    std::vector<std::string> phoneArgs;  // how telephone_sim serves the port
+    bool paced;                          // the line's own limit applies
+    bool up = false;
     pid_t phone = -1;
     int phoneIn = -1;
     plat::Library lib;
@@ -54,20 +62,7 @@ struct Rig {
     std::string error;
 
     bool Up() {
-        char tmpl[] = "/tmp/tavrix-bench-XXXXXX";
-        if (!::mkdtemp(tmpl)) return Fail("mkdtemp");
-        root = tmpl;
-        fs::create_directories(root / "run");
-        fs::create_directories(root / "config");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        {
-            plat::Settings s("Tavrix", "Tavrixs");
-            s.setInt("Link", "DsrCheck", 0);
-            s.setInt("Link", "CtsCheck", 0);
-            s.setInt("Link", "BaudRate", static_cast<int>(kBaud));
-        }
+        up = true;
         if (!StartPhone()) return false;
         if (!lib.load("Tavrix.Dll")) return Fail(lib.errorText());
         open = lib.resolveAs<PFN_Tavrix_Open>("Tavrix_Open");
@@ -76,7 +71,7 @@ struct Rig {
         write = lib.resolveAs<PFN_Tavrix_Write>("Tavrix_Write");
         if (!open || !close || !read || !write) return Fail("exports missing");
         unsigned msg = 0;
-        if (open(&link, &msg, 2, 1, 0, 0) != 0) return Fail("open refused");
+        if (open(&link, &msg, port, 1, 0, 0) != 0) return Fail("open refused");
         serverPid = plat::hwndProcessId(plat::findWindow("Tavrixs"));
         // Polled link: once a block comes back, the line is up.
         const uint8_t probe = 0x55;
@@ -96,8 +91,10 @@ struct Rig {
         if (phone == 0) {
             ::dup2(toChild[0], 0);
             ::dup2(fromChild[1], 1);
-            ::execl(program.c_str(), program.c_str(), "--com", "2", "--baud", "57600", "--quiet",
-                    static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (std::string& a : phoneArgs) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(toChild[0]);
@@ -111,7 +108,7 @@ struct Rig {
                 line += c;
                 continue;
             }
-            if (line.rfind("PTY ", 0) == 0) {
+            if (line.rfind("PTY ", 0) == 0 || line.rfind("USB ", 0) == 0) {
                 ::close(fromChild[0]);
                 return true;
             }
@@ -135,6 +132,7 @@ struct Rig {
         return false;
     }
     void Down() {
+        if (!up) return;
         if (link) close(link);
         lib.free();
         if (phone > 0) {
@@ -150,34 +148,75 @@ struct Rig {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::kill(static_cast<pid_t>(serverPid), SIGKILL);
         }
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 
-Rig* g_rig = nullptr;
+// The telephone on COM2 at the line's baud rate, and on USB device 0.
+Rig g_serial{2, {"--com", "2", "--baud", std::to_string(kBaud), "--quiet"}, true};
+Rig g_usb{10, {"--usb", "0", "--quiet"}, false};
+fs::path g_root;
 
-void BM_RoundTrip(benchmark::State& state) {
+// One session for every rig: the server's settings for a pseudo-terminal line.
+bool SessionUp(std::string* error) {
+    char tmpl[] = "/tmp/tavrix-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        *error = "mkdtemp";
+        return false;
+    }
+    g_root = tmpl;
+    fs::create_directories(g_root / "run");
+    fs::create_directories(g_root / "config");
+    fs::permissions(g_root / "run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (g_root / "run").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
+    plat::Settings s("Tavrix", "Tavrixs");
+    s.setInt("Link", "DsrCheck", 0);
+    s.setInt("Link", "CtsCheck", 0);
+    s.setInt("Link", "BaudRate", static_cast<int>(kBaud));
+    return true;
+}
+
+// The rig of a benchmark, brought up at its first use; null (and the benchmark
+// skipped) when it cannot be.
+Rig* Use(Rig* rig, benchmark::State& state) {
+    if (!rig->up && !rig->Up()) std::fprintf(stderr, "bench_link_server: %s\n", rig->error.c_str());
+    if (!rig->error.empty()) {
+        state.SkipWithError(rig->error.c_str());
+        return nullptr;
+    }
+    return rig;
+}
+
+void BM_RoundTrip(benchmark::State& state, Rig* r) {
+    Rig* rig = Use(r, state);
+    if (!rig) return;
     const uint32_t len = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> block(len, 0x31);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (!g_rig->Echo(block.data(), len)) {
+        if (!rig->Echo(block.data(), len)) {
             state.SkipWithError("no answer");
             break;
         }
     }
+    if (!rig->paced) return;
     const double each =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
     const double wire = 2 * WireSeconds(LineBytes(len));
     state.counters["wire_ms"] = wire * 1000;
     state.counters["ratio_to_wire"] = each / wire;
 }
-BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(kMaxDataLen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RoundTrip, serial, &g_serial)
+    ->Arg(1)
+    ->Arg(kMaxDataLen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Full blocks as fast as the queues take them; every block comes back, so the
 // line carries the stream once in each direction at the same time.
-void BM_StreamOfFullBlocks(benchmark::State& state) {
+void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
+    Rig* rig = Use(r, state);
+    if (!rig) return;
     const int blocks = static_cast<int>(state.range(0));
     std::vector<uint8_t> block(kMaxDataLen, 0x42);
     uint8_t buf[4096];
@@ -186,8 +225,8 @@ void BM_StreamOfFullBlocks(benchmark::State& state) {
         int sent = 0, back = 0;
         const auto start = std::chrono::steady_clock::now();
         while (back < blocks) {
-            while (sent < blocks && g_rig->write(g_rig->link, block.data(), kMaxDataLen) > 0) ++sent;
-            while (g_rig->read(g_rig->link, buf, sizeof buf) > 0) ++back;
+            while (sent < blocks && rig->write(rig->link, block.data(), kMaxDataLen) > 0) ++sent;
+            while (rig->read(rig->link, buf, sizeof buf) > 0) ++back;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
                 state.SkipWithError("stream stalled");
@@ -196,14 +235,19 @@ void BM_StreamOfFullBlocks(benchmark::State& state) {
         }
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double wire = WireSeconds(LineBytes(kMaxDataLen)) * blocks;
     state.counters["blocks"] = blocks;
-    state.counters["wire_ms"] = wire * 1000;
     state.counters["payload_Bps"] =
         benchmark::Counter(static_cast<double>(blocks) * kMaxDataLen, benchmark::Counter::kIsIterationInvariantRate);
+    if (!rig->paced) return;
+    const double wire = WireSeconds(LineBytes(kMaxDataLen)) * blocks;
+    state.counters["wire_ms"] = wire * 1000;
     state.counters["ratio_to_wire"] = elapsed / state.iterations() / wire;
 }
-BENCHMARK(BM_StreamOfFullBlocks)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_StreamOfFullBlocks, serial, &g_serial)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // CPU time of the server process while one connected link has nothing to do.
 double ProcessCpuSeconds(uint32_t pid) {
@@ -221,32 +265,43 @@ double ProcessCpuSeconds(uint32_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Registered before the USB rig comes up, so that the serial link is the only one.
 void BM_ServerIdleCpu(benchmark::State& state) {
+    Rig* rig = Use(&g_serial, state);
+    if (!rig) return;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
-        const double c0 = ProcessCpuSeconds(g_rig->serverPid);
+        const double c0 = ProcessCpuSeconds(rig->serverPid);
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(3));
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cpu += ProcessCpuSeconds(g_rig->serverPid) - c0;
+        cpu += ProcessCpuSeconds(rig->serverPid) - c0;
     }
     state.counters["server_cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
 }
 BENCHMARK(BM_ServerIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+BENCHMARK_CAPTURE(BM_RoundTrip, usb, &g_usb)->Arg(1)->Arg(kMaxDataLen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StreamOfFullBlocks, usb, &g_usb)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Rig rig;
-    if (!rig.Up()) {
-        std::fprintf(stderr, "bench_link_server: %s\n", rig.error.c_str());
-        rig.Down();
+    std::string error;
+    if (!SessionUp(&error)) {
+        std::fprintf(stderr, "bench_link_server: %s\n", error.c_str());
         return 1;
     }
-    g_rig = &rig;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    rig.Down();
-    return 0;
+    g_usb.Down();
+    g_serial.Down();
+    std::error_code ec;
+    fs::remove_all(g_root, ec);
+    return g_serial.error.empty() && g_usb.error.empty() ? 0 : 1;
 }

@@ -57,7 +57,8 @@ public:
     // The shared configuration file of the program, created on first use with
     // the path "$HOME/K600Cf.Zrn".
     static CData_FileExRam& File();
-    // Gives the shared file its path (see CData_FileExRam::SetFileName); returns 1.
+    // Gives the shared file its path (see CData_FileExRam::SetFileName): 1, or 0
+    // when the path is too long and the shared file's path is left empty.
     static int SetFileName(const char* path);
 
 protected:

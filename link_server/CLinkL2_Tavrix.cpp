@@ -155,8 +155,8 @@ unsigned CLinkL2_Tavrix::FrameCrack(const uint8_t* pbFrame, unsigned uiLen, uint
             T("FrameCrack() invalid CHKL/CHKH!");
             return 0;
     }
-    if (bDeliver && ctrl == CTRL_DATA &&
-        CLink_Tavrix::Write(pbFrame + L2_HEADER, uiLen - L2_OVERHEAD) != uiLen - L2_OVERHEAD) {
+    // The queue answers a refused block with 0, also a data frame without data.
+    if (bDeliver && ctrl == CTRL_DATA && CLink_Tavrix::Write(pbFrame + L2_HEADER, uiLen - L2_OVERHEAD) == 0) {
         T("FrameCrack() CLink_Tavrix::Write fails!");
         return 0;
     }

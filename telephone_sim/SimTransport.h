@@ -26,6 +26,9 @@ public:
         virtual void OnFrame(const uint8_t* frame, size_t len) = 0;
         // Something the line did that is worth logging (bytes dropped, ...).
         virtual void OnLineEvent(const std::string& what, const uint8_t* data, size_t len) = 0;
+        // The connection under every link went away (a USB device unplugged or
+        // closed by the host): no link survives it.
+        virtual void OnLineDown() {}
     };
 
     virtual ~SimTransport() = default;

@@ -202,6 +202,16 @@ void Telephone::OnLineEvent(const std::string& what, const uint8_t* data, size_t
     m_log.Line("RX " + what + ":", data, len);
 }
 
+void Telephone::OnLineDown() {
+    for (uint8_t s = 1; s <= 15; ++s) {
+        if (m_state[s] == LinkState::Idle) continue;
+        const bool was = m_state[s] == LinkState::Connected;
+        m_state[s] = LinkState::Idle;
+        m_log.Line("link of service " + std::to_string(s) + " ended with the line");
+        if (was && m_handler[s]) m_handler[s]->OnDisconnect(Ch(s));
+    }
+}
+
 void Telephone::OnFrame(const uint8_t* frame, size_t len) {
     ++m_count.rxFrames;
     if (m_dropRx > 0 || NowUs() < m_silentUntil) {

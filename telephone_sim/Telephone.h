@@ -109,6 +109,7 @@ private:
 
     void OnFrame(const uint8_t* frame, size_t len) override;
     void OnLineEvent(const std::string& what, const uint8_t* data, size_t len) override;
+    void OnLineDown() override;
     void SendCtrl(uint8_t service, uint8_t ctrl, const uint8_t* data = nullptr, size_t len = 0);
     void Emit(std::vector<uint8_t> frame);
     void FlushDelayed(int64_t now);

@@ -26,8 +26,10 @@ bool UsbTransport::PlugIn() {
 
 void UsbTransport::Unplug() {
     if (!m_device.isPluggedIn()) return;
+    const bool hadHost = m_device.hostConnected();
     m_device.unplug();
     m_out.clear();
+    m_down = m_down || hadHost;
     Note("usb: " + m_name + " unplugged");
 }
 
@@ -45,6 +47,10 @@ short UsbTransport::PollEvents() const {
 }
 
 void UsbTransport::Service(short revents, Receiver& receiver) {
+    if (m_down) {
+        m_down = false;
+        receiver.OnLineDown();
+    }
     if (!m_device.isPluggedIn()) return;
     if (!m_device.hostConnected()) {
         // A host that opened the device is taken before anything is sent.
@@ -70,6 +76,7 @@ void UsbTransport::Service(short revents, Receiver& receiver) {
             if (r == Result::Disconnected) {
                 m_out.clear();
                 Note("usb: host closed " + m_name);
+                receiver.OnLineDown();
             } else if (r == Result::Error) {
                 receiver.OnLineEvent("usb: " + m_device.errorText(), nullptr, 0);
             }
@@ -80,6 +87,12 @@ void UsbTransport::Service(short revents, Receiver& receiver) {
         const std::vector<uint8_t>& f = m_out.front();
         const Result r = m_device.sendFrame(f.data(), f.size(), 0);
         if (r == Result::Timeout) break;  // the host's socket is full; later
+        if (r == Result::Disconnected) {
+            m_out.clear();
+            Note("usb: host closed " + m_name);
+            receiver.OnLineDown();
+            break;
+        }
         if (r != Result::Ok) receiver.OnLineEvent("usb: frame not sent", f.data(), f.size());
         m_out.pop_front();
     }

@@ -2,7 +2,8 @@
 // opens it. Every frame is one packet, with no byte stuffing; line extras
 // (garbage, split) do not apply and are ignored. Frames sent while no host has
 // the device open are dropped. Unplug makes the device vanish, which fails the
-// host's outstanding read; PlugIn brings it back. Single thread.
+// host's outstanding read; PlugIn brings it back. Unplugged, or closed by the
+// host, the device takes every link of the telephone with it. Single thread.
 #pragma once
 
 #include <deque>
@@ -48,6 +49,7 @@ private:
     std::deque<std::vector<uint8_t>> m_out;
     std::vector<uint8_t> m_in;
     std::string m_error;
+    bool m_down = false;  // unplugged or closed: the receiver is told at the next Service
 };
 
 }  // namespace tsim

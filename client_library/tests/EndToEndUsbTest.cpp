@@ -117,9 +117,9 @@ TEST_F(EndToEndUsb, PortWithoutDeviceIsRefused) {
     EXPECT_EQ(client->Close(served), 1);
 }
 
-// Unplugged under a connected link: the next block fails on the device and the
-// server drops the link without telling the client, whose own time-out ends it.
-// Plugged in again, a new open reaches the telephone.
+// Unplugged under a connected link: the next block fails on the device, the
+// server ends the link and tells the client. Plugged in again, a new open
+// reaches the telephone through the same server.
 TEST_F(EndToEndUsb, UnpluggedUnderALinkAndPluggedInAgain) {
     Settings({{"Mode/Stay", 1}});
     Phone phone(Phone::Usb(0), UsbLog(0));
@@ -132,10 +132,13 @@ TEST_F(EndToEndUsb, UnpluggedUnderALinkAndPluggedInAgain) {
     ASSERT_TRUE(pumpUntil([&] { return phone.LogHas("unplugged"); }, 5000));
     const uint8_t lost[2] = {0x0F, 0xF0};
     ASSERT_EQ(client->Write(link, lost, sizeof lost), 2) << "the queue takes it";
-    pumpFor(500);
+    EXPECT_TRUE(client->WaitFor(kUsbPort, 1, TVXNOTIFY_DISCONNECT));
     uint8_t buf[kMaxDataLen];
     EXPECT_EQ(client->Read(link, buf, sizeof buf), 0);
     EXPECT_EQ(client->Close(link), 1);
+    // The server deletes the closed link on a later scan pass; until then the
+    // pair is taken.
+    pumpFor(300);
 
     phone.Cmd("plug");
     ASSERT_TRUE(pumpUntil([&] { return phone.Log().rfind("plugged in") > phone.Log().find("unplugged"); }, 5000));

@@ -180,6 +180,8 @@ TEST_F(L2Link, BadFramesAreDroppedWithTheirTrace) {
         {{0x01, 0x01, 0xFE, 0x00, 0x00, 0x01}, "FrameCrack() invalid CTRL!"},
         {{0x01, 0x01, 0xFE, 0x05, 0x05, 0x01}, "FrameCrack() invalid CTRL!"},
         {{0x01, 0x01, 0xFE, 0x04, 0x07, 0x00, 0x01}, "FrameCrack() invalid CHKL/CHKH!"},
+        // A data frame without data carries no block for the client.
+        {{0x01, 0x01, 0xFE, 0x04, 0x04, 0x01}, "FrameCrack() CLink_Tavrix::Write fails!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trace);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "../../link_server/common/tests/support/TraceCapture.h"
@@ -30,6 +31,13 @@ size_t Count(const std::string& text, const std::string& what) {
     for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
     return n;
 }
+
+// Echoes and counts the ends of its link.
+struct CountingEcho : tsim::EchoHandler {
+    int* ends;
+    explicit CountingEcho(int* e) : ends(e) {}
+    void OnDisconnect(tsim::ServiceChannel&) override { ++*ends; }
+};
 
 class TelephoneOnUsb : public ::testing::Test {
 protected:
@@ -72,6 +80,8 @@ protected:
 
 TEST_F(TelephoneOnUsb, UnplugWhileAReadIsOutstandingClosesThePort) {
     ASSERT_EQ(ends.DeviceName(), "\\\\.\\TVXUSB3");
+    int linkEnds = 0;
+    phone.SetHandler(1, std::make_unique<CountingEcho>(&linkEnds));
     ASSERT_TRUE(Exchange(Frame(1, CTRL_CONNECT)));
     EXPECT_EQ(rx.front(), Frame(1, CTRL_CONNECT_ACK));
     // Read took the confirm; the next read request is out.
@@ -79,6 +89,8 @@ TEST_F(TelephoneOnUsb, UnplugWhileAReadIsOutstandingClosesThePort) {
 
     ends.Usb()->Unplug();
     ASSERT_TRUE(PumpUntil([&] { return trace.Has("CFile_IOUSB: ReceiveThread() - stop"); }));
+    EXPECT_EQ(phone.State(1), tsim::Telephone::LinkState::Idle) << "the link went with the device";
+    EXPECT_EQ(linkEnds, 1);
     EXPECT_TRUE(trace.Has("CFile_IOUSB: doDeviceRead() - Read failed"));
     uint8_t buf[kScanBuffer];
     EXPECT_EQ(ends.Device().Read(buf, sizeof buf), 0u);
@@ -100,9 +112,11 @@ TEST_F(TelephoneOnUsb, ServerClosingItsPortLetsTheNextOpenIn) {
     ASSERT_TRUE(Exchange(Frame(2, CTRL_CONNECT)));
     ends.CloseDevice();
     ASSERT_TRUE(PumpUntil([&] { return !ends.Usb()->HostConnected(); }));
+    EXPECT_EQ(phone.State(2), tsim::Telephone::LinkState::Idle) << "the link went with the host";
+    EXPECT_FALSE(phone.SendData(2, Bytes{0x99}.data(), 1));
     // Nobody to send to: the frame is dropped, not kept for the next host.
     const unsigned bad = phone.Count().rxBad;
-    ASSERT_TRUE(phone.SendData(2, Bytes{0x99}.data(), 1));
+    phone.Connect(2);
     ASSERT_TRUE(PumpUntil([&] { return !phone.Busy(); }));
     EXPECT_EQ(phone.Count().rxBad, bad + 1);
 

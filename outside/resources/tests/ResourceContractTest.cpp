@@ -147,3 +147,18 @@ TEST(ResourceContract, FurtherEditionsComeFromTheSameSources) {
         for (unsigned id : TextNumbers()) EXPECT_TRUE(res.hasString(id)) << id;
     }
 }
+
+TEST(ResourceContract, MacroEditorLibraryHoldsItsTexts) {
+    plat::ResourceLibrary res;
+    ASSERT_TRUE(res.load("Kestrum.dll")) << res.errorText();
+    for (unsigned id : {4354u, 4355u, 4356u}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(QString::fromStdString(res.loadString(id)).trimmed(), "");
+    }
+    // The name given to a macro without one stays within the telephone's name
+    // characters: letters only.
+    std::string name = res.loadString(4356);
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    // The edition libraries' texts are not the macro editor's.
+    EXPECT_FALSE(res.hasString(57344));
+}
