@@ -7,6 +7,7 @@
 
 #include "CLinkL2_Tavrix.h"
 #include "Trace.h"
+#include "Window.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ CServer_Tavrix::~CServer_Tavrix() {
         for (unsigned s = 0; s < kTableSize; ++s)
             if (m_pLink[c][s]) m_pLink[c][s]->Close(1);
     if (Update()) WaitMs(500);
-    for (auto& d : m_pDevice) d.reset();
+    // What is left goes in this order: the USB devices, the serial ports, the S0 call.
+    for (unsigned port = PortRange(2); port <= PortRange(3); ++port) m_pDevice[port].reset();
+    for (unsigned port = 1; port <= PortRange(1); ++port) m_pDevice[port].reset();
+    m_pDevice[PortRange(4)].reset();
     for (auto& row : m_pLink)
         for (auto& l : row) l.reset();
     m_uiLinkCount = 0;
@@ -108,8 +112,9 @@ CLinkL2_Tavrix* CServer_Tavrix::GetLink(unsigned uiCom, unsigned uiService) {
 }
 
 int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam) {
-    if (m_pDevice[uiCom]) return 1;  // later links share the port as it is
     const PortKind kind = KindOfPort(uiCom);
+    if (kind == PortKind::S0) Trace("LinkAdd() - S0 ");
+    if (m_pDevice[uiCom]) return 1;  // later links share the port as it is (the S0 call dialled for the first)
     char text[128];
     PortOpen p;
     char name[32];
@@ -127,7 +132,6 @@ int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t i
             std::snprintf(name, sizeof name, "\\\\.\\TVXUSB%u", uiCom - PortRange(2));
             break;
         case PortKind::S0:
-            Trace("LinkAdd() - S0 ");
             std::snprintf(name, sizeof name, "\\\\.\\TVXS0%u", uiCom - 10);
             p.param = pszParam ? pszParam : "";
             p.iParam = iParam;
@@ -190,6 +194,23 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
     }
     link->Close(0);
     return 1;
+}
+
+int CServer_Tavrix::LinkCloseGone() {
+    int closed = 0;
+    for (unsigned c = 0; c < kTableSize; ++c)
+        for (unsigned s = 0; s < kTableSize; ++s) {
+            CLinkL2_Tavrix* link = m_pLink[c][s].get();
+            if (!link || link->HWnd() == 0 || plat::windowProcessAlive(link->HWnd())) continue;
+            const int state = link->GetState();
+            if (state == LINKL2STATE_IDLE || state == LINKL2STATE_DISCONNECTING) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "LinkCloseGone() uiCom:%u uiService:%u client gone, link closed!", c, s);
+            Trace(text);
+            link->Close(0);
+            ++closed;
+        }
+    return closed;
 }
 
 int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {

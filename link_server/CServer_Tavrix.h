@@ -35,6 +35,10 @@ public:
                 const char* pszParam, int32_t iParam);
     int LinkClo(unsigned uiCom, unsigned uiService);
     int LinkDel(unsigned uiCom, unsigned uiService);
+    // Closes, without notification, every link whose notification window
+    // belongs to a program that has ended without closing it; the pass then
+    // ends it on the line. Links without a window are left. Returns how many.
+    int LinkCloseGone();
     CLinkL2_Tavrix* GetLink(unsigned uiCom, unsigned uiService);
     unsigned GetLinkCount() const { return m_uiLinkCount; }
 

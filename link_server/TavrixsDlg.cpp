@@ -189,6 +189,9 @@ plat::LResult TavrixsDlg::OnCopyData(const plat::COPYDATASTRUCT* cds) {
 
 void TavrixsDlg::OnTimer(uintptr_t id) {
     if (id == 0) {
+        // A client program that ended without closing its links leaves nobody to
+        // close them; without this its port and service stay taken.
+        if (CServer_Tavrix* server = theApp().m_pServer.get()) server->LinkCloseGone();
         ListRefresh();
         TrayTip();
         return;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
@@ -39,6 +42,8 @@ Bytes Frame(uint8_t service, uint8_t ctrl, const Bytes& data = {}) {
 struct DeviceLog {
     int created = 0;
     int destroyed = 0;
+    std::vector<unsigned>* destroyOrder = nullptr;  // ports in the order their devices went
+    unsigned port = 0;
     std::vector<PortOpen> opens;
     std::vector<Bytes> written;
     std::deque<Bytes> toRead;  // frames the telephone sent
@@ -50,7 +55,10 @@ struct DeviceLog {
 class FakeDevice : public PortDevice {
 public:
     explicit FakeDevice(DeviceLog& log) : log_(log) { ++log_.created; }
-    ~FakeDevice() override { ++log_.destroyed; }
+    ~FakeDevice() override {
+        ++log_.destroyed;
+        if (log_.destroyOrder) log_.destroyOrder->push_back(log_.port);
+    }
     int Open(const PortOpen& p) override {
         log_.opens.push_back(p);
         return log_.openFails ? 0 : 1;
@@ -183,6 +191,17 @@ TEST_F(ServerFixture, DeviceNamesAndSettingsPerPortKind) {
     EXPECT_EQ(devices.port[20].opens.at(0).name, "\\\\.\\TVXS010");
     EXPECT_EQ(devices.port[20].opens.at(0).param, "0301234");
     EXPECT_EQ(devices.port[20].opens.at(0).iParam, 7);
+
+    // A second S0 link shares the call dialled for the first.
+    ASSERT_EQ(server->LinkAdd(20, 2, client->hwnd(), "", 0, 1, "0309999", 8), 1);
+    EXPECT_EQ(devices.port[20].opens.size(), 1u);
+    if (trace.Active()) {
+        const std::string t = trace.Text();
+        const size_t first = t.find("CServer_Tavrix: LinkAdd() - S0 ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(t.find("CServer_Tavrix: LinkAdd() - S0 ", first + 1), std::string::npos)
+            << "traced for every S0 link";
+    }
 }
 
 TEST_F(ServerFixture, PairUsedIsRefusedAndServicesShareTheirPort) {
@@ -322,6 +341,49 @@ TEST_F(ServerFixture, ShutdownTellsEveryClient) {
     EXPECT_NE(std::find(w.begin(), w.end(), Frame(1, CTRL_DISCONNECT)), w.end()) << "the connected link says goodbye";
     EXPECT_EQ(devices.port[2].destroyed, 1);
     EXPECT_EQ(devices.port[7].destroyed, 1);
+}
+
+TEST_F(ServerFixture, ShutdownClosesLeftDevicesUsbThenSerialThenS0) {
+    std::vector<unsigned> order;
+    for (unsigned port : {2u, 5u, 12u, 20u}) {
+        devices.port[port].destroyOrder = &order;
+        devices.port[port].port = port;
+        ASSERT_EQ(Add(port, 1), 1);
+    }
+    server->Update();  // the connect frames go out: closing now leaves a disconnect frame to send
+    for (unsigned port : {2u, 5u, 12u, 20u}) devices.port[port].txFull = true;  // it never goes, the devices stay
+    server.reset();
+    EXPECT_EQ(order, (std::vector<unsigned>{12, 2, 5, 20}));
+}
+
+TEST_F(ServerFixture, LinksOfAClientThatEndedWithoutClosingAreClosed) {
+    // A window handle of a process that has ended.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const plat::Hwnd gone = plat::makeHwnd(static_cast<uint32_t>(child), 1);
+
+    ASSERT_EQ(server->LinkAdd(2, 1, gone, "/usr/bin/k600cf", 0, 1, "", 0), 1);
+    ASSERT_EQ(Add(2, 2), 1);                                                 // a running client
+    ASSERT_EQ(server->LinkAdd(2, 3, 0, "/usr/bin/poller", 0, 1, "", 0), 1);  // no window: polled
+    server->Update();
+    for (uint8_t service : {1, 2, 3}) devices.port[2].toRead.push_back(Frame(service, CTRL_CONNECT_ACK));
+    server->Update();
+    ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+
+    EXPECT_EQ(server->LinkCloseGone(), 1);
+    EXPECT_EQ(State(2, 1), LINKL2STATE_DISCONNECTING);
+    EXPECT_EQ(State(2, 2), LINKL2STATE_CONNECTED);
+    EXPECT_EQ(State(2, 3), LINKL2STATE_CONNECTED);
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkCloseGone() uiCom:2 uiService:1 client gone, link closed!"));
+    }
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.back(), Frame(1, CTRL_DISCONNECT)) << "the telephone is told";
+    EXPECT_EQ(server->GetLinkCount(), 2u);
+    EXPECT_EQ(server->LinkCloseGone(), 0) << "closed once";
+    EXPECT_EQ(server->LinkAdd(2, 1, client->hwnd(), "/usr/bin/k600cf", 0, 1, "", 0), 1) << "the pair is free again";
 }
 
 TEST(ServerDevices, PortsWithoutADeviceAreRefused) {

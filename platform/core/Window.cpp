@@ -319,6 +319,10 @@ bool isWindow(Hwnd hwnd) {
     return detail::deliverRemote(hwnd, detail::MessageKind::Probe, 0, 0, 0, nullptr, kSendTimeoutMs, &r);
 }
 
+bool windowProcessAlive(Hwnd hwnd) {
+    return hwnd != 0 && detail::processAlive(hwndProcessId(hwnd));
+}
+
 bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
     if (hwnd == 0 || msg == WM_COPYDATA) return false;  // copy data needs the sender to wait
     if (!isLocal(hwnd)) {

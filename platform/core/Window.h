@@ -60,6 +60,10 @@ bool setWindowCaption(Hwnd hwnd, const std::string& caption);
 // True when the window exists (asks the owning process for a foreign one).
 bool isWindow(Hwnd hwnd);
 
+// True while the process that owns the window runs. A local check that sends
+// nothing, so it never waits for a process that does not answer.
+bool windowProcessAlive(Hwnd hwnd);
+
 // Queues the message for the window and returns at once: true when the window
 // exists and took the message. Across processes wParam and lParam travel as
 // plain numbers.
