@@ -196,12 +196,20 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
     return 1;
 }
 
+int CServer_Tavrix::SetLinkOwner(unsigned uiCom, unsigned uiService, uint32_t pid) {
+    if (!GetLink(uiCom, uiService)) return 0;
+    m_uiOwnerPid[uiCom][uiService] = pid;
+    return 1;
+}
+
 int CServer_Tavrix::LinkCloseGone() {
     int closed = 0;
     for (unsigned c = 0; c < kTableSize; ++c)
         for (unsigned s = 0; s < kTableSize; ++s) {
             CLinkL2_Tavrix* link = m_pLink[c][s].get();
-            if (!link || link->HWnd() == 0 || plat::windowProcessAlive(link->HWnd())) continue;
+            if (!link) continue;
+            const uint32_t pid = m_uiOwnerPid[c][s] ? m_uiOwnerPid[c][s] : plat::hwndProcessId(link->HWnd());
+            if (pid == 0 || plat::processRunning(pid)) continue;
             const int state = link->GetState();
             if (state == LINKL2STATE_IDLE || state == LINKL2STATE_DISCONNECTING) continue;
             char text[96];
@@ -219,6 +227,7 @@ int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {
     int result = 0;
     if (m_pLink[uiCom][uiService]) {
         m_pLink[uiCom][uiService].reset();
+        m_uiOwnerPid[uiCom][uiService] = 0;
         --m_uiLinkCount;
         result = 1;
     } else {

@@ -35,9 +35,12 @@ public:
                 const char* pszParam, int32_t iParam);
     int LinkClo(unsigned uiCom, unsigned uiService);
     int LinkDel(unsigned uiCom, unsigned uiService);
-    // Closes, without notification, every link whose notification window
-    // belongs to a program that has ended without closing it; the pass then
-    // ends it on the line. Links without a window are left. Returns how many.
+    // The process that asked for the link (0: none known); kept until the
+    // link is deleted. 0 when there is no such link.
+    int SetLinkOwner(unsigned uiCom, unsigned uiService, uint32_t pid);
+    // Closes, without notification, every link whose program has ended without
+    // closing it: the link's owner, or without one the owner of its
+    // notification window. The pass then ends it on the line. Returns how many.
     int LinkCloseGone();
     CLinkL2_Tavrix* GetLink(unsigned uiCom, unsigned uiService);
     unsigned GetLinkCount() const { return m_uiLinkCount; }
@@ -70,4 +73,5 @@ private:
     PortDeviceFactory* m_pFactory;
     std::unique_ptr<PortDevice> m_pDevice[kTableSize];  // by port; index 0 never holds one
     std::unique_ptr<CLinkL2_Tavrix> m_pLink[kTableSize][kTableSize];
+    uint32_t m_uiOwnerPid[kTableSize][kTableSize] = {};
 };

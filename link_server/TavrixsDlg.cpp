@@ -20,6 +20,7 @@
 #include "LinkTexts.h"
 #include "TavrixsApp.h"
 #include "Trace.h"
+#include "Window.h"
 
 namespace {
 
@@ -171,7 +172,11 @@ plat::LResult TavrixsDlg::OnCopyData(const plat::COPYDATASTRUCT* cds) {
             ListRefresh();
             const int ok = app.m_pServer->LinkAdd(req.bCom, req.bService, req.hWnd, req.szApp, req.lParam,
                                                   connect ? 1 : 0, req.szParam, req.iParam);
-            if (ok) ListAddRow(req.bCom, req.bService);
+            if (ok) {
+                // The program that holds the link; its end ends the link.
+                app.m_pServer->SetLinkOwner(req.bCom, req.bService, plat::messageSenderProcess());
+                ListAddRow(req.bCom, req.bService);
+            }
             ++app.m_uiRequests;
             return ok;
         }

@@ -357,33 +357,58 @@ TEST_F(ServerFixture, ShutdownClosesLeftDevicesUsbThenSerialThenS0) {
 }
 
 TEST_F(ServerFixture, LinksOfAClientThatEndedWithoutClosingAreClosed) {
-    // A window handle of a process that has ended.
+    // A process that has ended, and a window handle of it.
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const plat::Hwnd gone = plat::makeHwnd(static_cast<uint32_t>(child), 1);
+    const uint32_t dead = static_cast<uint32_t>(child);
+    const plat::Hwnd goneWnd = plat::makeHwnd(dead, 1);
+    const uint32_t self = static_cast<uint32_t>(::getpid());
 
-    ASSERT_EQ(server->LinkAdd(2, 1, gone, "/usr/bin/k600cf", 0, 1, "", 0), 1);
-    ASSERT_EQ(Add(2, 2), 1);                                                 // a running client
-    ASSERT_EQ(server->LinkAdd(2, 3, 0, "/usr/bin/poller", 0, 1, "", 0), 1);  // no window: polled
+    enum Wnd { None, Running, Ended };
+    struct Case {
+        const char* name;
+        unsigned service;
+        Wnd wnd;         // the link's notification window
+        uint32_t owner;  // 0: none known
+        bool closed;
+    };
+    const Case cases[] = {
+        {"window of an ended program", 1, Ended, 0, true},
+        {"window of a running program", 2, Running, 0, false},
+        {"no window, no owner known", 3, None, 0, false},
+        {"no window, owner ended", 4, None, dead, true},
+        {"owner runs, its window's program ended", 5, Ended, self, false},
+    };
+    for (const auto& c : cases) {
+        const plat::Hwnd w = c.wnd == Running ? client->hwnd() : c.wnd == Ended ? goneWnd : 0;
+        ASSERT_EQ(server->LinkAdd(2, c.service, w, "/usr/bin/k600cf", 1, 1, "", 0), 1);
+        if (c.owner) {
+            ASSERT_EQ(server->SetLinkOwner(2, c.service, c.owner), 1);
+        }
+    }
+    EXPECT_EQ(server->SetLinkOwner(2, 9, self), 0) << "no such link";
     server->Update();
-    for (uint8_t service : {1, 2, 3}) devices.port[2].toRead.push_back(Frame(service, CTRL_CONNECT_ACK));
+    for (const auto& c : cases) devices.port[2].toRead.push_back(Frame(uint8_t(c.service), CTRL_CONNECT_ACK));
     server->Update();
-    ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
 
-    EXPECT_EQ(server->LinkCloseGone(), 1);
-    EXPECT_EQ(State(2, 1), LINKL2STATE_DISCONNECTING);
-    EXPECT_EQ(State(2, 2), LINKL2STATE_CONNECTED);
-    EXPECT_EQ(State(2, 3), LINKL2STATE_CONNECTED);
+    EXPECT_EQ(server->LinkCloseGone(), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(State(2, c.service), c.closed ? LINKL2STATE_DISCONNECTING : LINKL2STATE_CONNECTED);
+    }
     if (trace.Active()) {
         EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkCloseGone() uiCom:2 uiService:1 client gone, link closed!"));
     }
     server->Update();
-    EXPECT_EQ(devices.port[2].written.back(), Frame(1, CTRL_DISCONNECT)) << "the telephone is told";
-    EXPECT_EQ(server->GetLinkCount(), 2u);
+    const auto& w = devices.port[2].written;
+    EXPECT_NE(std::find(w.begin(), w.end(), Frame(1, CTRL_DISCONNECT)), w.end()) << "the telephone is told";
+    EXPECT_NE(std::find(w.begin(), w.end(), Frame(4, CTRL_DISCONNECT)), w.end());
+    EXPECT_EQ(server->GetLinkCount(), 3u);
     EXPECT_EQ(server->LinkCloseGone(), 0) << "closed once";
-    EXPECT_EQ(server->LinkAdd(2, 1, client->hwnd(), "/usr/bin/k600cf", 0, 1, "", 0), 1) << "the pair is free again";
+    ASSERT_EQ(Add(2, 4), 1) << "the pair is free again";
+    EXPECT_EQ(server->LinkCloseGone(), 0) << "a new link of the pair does not inherit the old owner";
 }
 
 TEST(ServerDevices, PortsWithoutADeviceAreRefused) {

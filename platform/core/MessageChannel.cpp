@@ -109,7 +109,7 @@ bool fillAddress(std::uint32_t pid, sockaddr_un* addr) {
 
 // --- receiving ---
 
-void serveConnection(int fd) {
+void serveConnection(int fd, std::uint32_t peerPid) {
     for (;;) {
         Frame f{};
         if (!readAll(fd, &f, sizeof f) || f.magic != kFrameMagic || f.dataLen > kMaxCopyData) break;
@@ -132,7 +132,7 @@ void serveConnection(int fd) {
         if (kind == MessageKind::Send || kind == MessageKind::Probe) {
             reply.delivered =
                 deliverFromRemote(kind, f.target, f.msg, static_cast<WParam>(f.wParam), static_cast<LParam>(f.lParam),
-                                  static_cast<std::uintptr_t>(f.dwData), std::move(data), wait, &result)
+                                  static_cast<std::uintptr_t>(f.dwData), std::move(data), wait, &result, peerPid)
                     ? 1
                     : 0;
         }
@@ -150,11 +150,12 @@ void listenLoop(int listenFd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        if (!peerIsSameUser(fd, nullptr)) {
+        std::uint32_t pid = 0;
+        if (!peerIsSameUser(fd, &pid)) {
             ::close(fd);
             continue;
         }
-        std::thread(serveConnection, fd).detach();
+        std::thread(serveConnection, fd, pid).detach();
     }
 }
 

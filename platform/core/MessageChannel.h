@@ -28,7 +28,8 @@ bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, L
 // process for a window of this one. data and dwData are the copy-data part of
 // a WM_COPYDATA; for Send the call waits at most timeoutMs for the handler.
 bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wParam, LParam lParam, std::uintptr_t dwData,
-                       std::vector<std::uint8_t> data, unsigned timeoutMs, LResult* result);
+                       std::vector<std::uint8_t> data, unsigned timeoutMs, LResult* result,
+                       std::uint32_t senderPid = 0);
 
 // Directory of findable windows ("<session>/windows/<hwnd>").
 bool publishWindow(Hwnd hwnd, const std::string& caption);

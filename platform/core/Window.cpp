@@ -126,7 +126,11 @@ struct PendingSend {
     LResult result = 0;
     COPYDATASTRUCT cds;
     std::vector<std::uint8_t> data;
+    std::uint32_t senderPid = 0;  // another process's sendMessage
 };
+
+// The sender of the message whose handler runs on this thread (0: this process).
+thread_local std::uint32_t t_senderPid = 0;
 
 void runPending(const std::shared_ptr<PendingSend>& p, Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
     {
@@ -135,7 +139,10 @@ void runPending(const std::shared_ptr<PendingSend>& p, Hwnd hwnd, unsigned msg, 
         p->started = true;
     }
     bool exists = isWindow(hwnd);
+    const std::uint32_t outer = t_senderPid;
+    t_senderPid = p->senderPid;
     LResult r = exists ? dispatchNow(hwnd, msg, wParam, lParam) : 0;
+    t_senderPid = outer;
     std::lock_guard<std::mutex> g(p->lock);
     p->delivered = exists;
     p->result = r;
@@ -319,8 +326,12 @@ bool isWindow(Hwnd hwnd) {
     return detail::deliverRemote(hwnd, detail::MessageKind::Probe, 0, 0, 0, nullptr, kSendTimeoutMs, &r);
 }
 
-bool windowProcessAlive(Hwnd hwnd) {
-    return hwnd != 0 && detail::processAlive(hwndProcessId(hwnd));
+bool processRunning(std::uint32_t pid) {
+    return detail::processAlive(pid);
+}
+
+std::uint32_t messageSenderProcess() {
+    return t_senderPid ? t_senderPid : static_cast<std::uint32_t>(::getpid());
 }
 
 bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
@@ -356,7 +367,7 @@ LResult sendMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam, unsig
 namespace detail {
 
 bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wParam, LParam lParam, std::uintptr_t dwData,
-                       std::vector<std::uint8_t> data, unsigned timeoutMs, LResult* result) {
+                       std::vector<std::uint8_t> data, unsigned timeoutMs, LResult* result, std::uint32_t senderPid) {
     *result = 0;
     if (!isLocal(target)) return false;
     switch (kind) {
@@ -366,6 +377,7 @@ bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wPara
             return postMessage(target, msg, wParam, lParam);
         case MessageKind::Send: {
             auto pending = std::make_shared<PendingSend>();
+            pending->senderPid = senderPid;
             if (msg == WM_COPYDATA) {
                 pending->cds.dwData = dwData;
                 pending->cds.cbData = static_cast<std::uint32_t>(data.size());

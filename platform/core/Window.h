@@ -60,9 +60,15 @@ bool setWindowCaption(Hwnd hwnd, const std::string& caption);
 // True when the window exists (asks the owning process for a foreign one).
 bool isWindow(Hwnd hwnd);
 
-// True while the process that owns the window runs. A local check that sends
-// nothing, so it never waits for a process that does not answer.
-bool windowProcessAlive(Hwnd hwnd);
+// True while the process runs (hwndProcessId gives a window's process). A
+// local check that sends nothing, so it never waits for a process that does
+// not answer.
+bool processRunning(std::uint32_t pid);
+
+// The process that sent the message being handled: the sender's process id
+// while a handler runs for a sendMessage of another process, else this
+// process's own id.
+std::uint32_t messageSenderProcess();
 
 // Queues the message for the window and returns at once: true when the window
 // exists and took the message. Across processes wParam and lParam travel as
