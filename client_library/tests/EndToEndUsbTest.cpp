@@ -136,14 +136,19 @@ TEST_F(EndToEndUsb, UnpluggedUnderALinkAndPluggedInAgain) {
     uint8_t buf[kMaxDataLen];
     EXPECT_EQ(client->Read(link, buf, sizeof buf), 0);
     EXPECT_EQ(client->Close(link), 1);
-    // The server deletes the closed link on a later scan pass; until then the
-    // pair is taken.
-    pumpFor(300);
 
     phone.Cmd("plug");
     ASSERT_TRUE(pumpUntil([&] { return phone.Log().rfind("plugged in") > phone.Log().find("unplugged"); }, 5000));
     client->notes.clear();
-    const uint32_t again = OpenLink(kUsbPort, 1);
+    // The server deletes the closed link on a later scan pass; until then the
+    // pair is taken (9), so the open is tried again for a while.
+    uint32_t again = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            pumpFor(200);
+            return client->OpenEx(&again, &client->msg, kUsbPort, 1, client->hwnd(), 0, 1) == 0;
+        },
+        10000));
     ASSERT_TRUE(client->WaitFor(kUsbPort, 1, TVXNOTIFY_CONNECT));
     Echo(again, kMaxDataLen, 0x77);
     EXPECT_EQ(client->Close(again), 1);
