@@ -6,13 +6,12 @@ function(tvx_glob_sources var dir)
   set(${var} ${_src} PARENT_SCOPE)
 endfunction()
 
-# tvx_add_tests(<name> LIBS <libs...> [SOURCES <extra...>] [TIMEOUT s] [RESOURCE_LOCK n]):
+# tvx_add_tests(<name> LIBS <libs...> [SOURCES <extra...>] [TIMEOUT s]):
 # one GoogleTest program per folder from tests/*.cpp, run by CTest with its own
 # working directory build/bin (where every program and helper program lands).
-# RESOURCE_LOCK keeps its cases from running beside others that hold the same
-# lock.
+# Every case makes its own session (TempSession), so cases run side by side.
 function(tvx_add_tests name)
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT _tests)
     return()
@@ -32,15 +31,9 @@ function(tvx_add_tests name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(_lock)
-  if(T_RESOURCE_LOCK)
-    set(_lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-# RESOURCE_LOCK keeps its cases from running beside others that hold the same
-# lock.
 endfunction()
