@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "IsdnLine.h"
+#include "LocalSocket.h"
 #include "Settings.h"
 #include "Window.h"
 
@@ -334,7 +335,7 @@ private:
         if (fd < 0) return;
         std::string called, caller;
         g.unlock();
-        const bool ok = IsdnLine::PeerIsUser(fd) && IsdnLine::ReadSetup(fd, kSetupWaitMs, &called, &caller);
+        const bool ok = plat::peerIsSameUser(fd) && IsdnLine::ReadSetup(fd, kSetupWaitMs, &called, &caller);
         g.lock();
         if (!ok) {
             closeFd(fd);

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "Drelmo.h"
+#include "LocalSocket.h"
 #include "Session.h"
 
 namespace tvx_isdn {
@@ -35,14 +35,6 @@ int waitFor(int fd, short events, int timeoutMs, Clock::time_point start, short*
         if (n > 0) *revents = p.revents;
         return n < 0 ? -1 : n;
     }
-}
-
-bool addressOf(const std::string& path, sockaddr_un* addr) {
-    *addr = {};
-    addr->sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr->sun_path) return false;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 void closeFd(int& fd) {
@@ -73,12 +65,6 @@ std::string IsdnLine::SocketPath(const std::string& number) {
     const std::string& dir = plat::sessionDir();
     if (dir.empty()) return {};
     return dir + "/" DRELMO_SOCKET_PREFIX + number;
-}
-
-bool IsdnLine::PeerIsUser(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
 bool IsdnLine::ReadSetup(int fd, int waitMs, std::string* called, std::string* caller) {
@@ -125,23 +111,21 @@ bool IsdnLine::listen() {
     errno = 0;
     path_ = SocketPath(number_);
     sockaddr_un addr;
-    if (!addressOf(path_, &addr)) {
+    if (!plat::localAddress(path_, &addr)) {
+        errno = 0;
         fail(ValidNumber(number_) ? "no usable session directory" : "invalid number '" + number_ + "'");
         return false;
     }
     // A live line answers a probe; a socket file that nobody serves is replaced.
-    int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    closeFd(probe);
-    if (alive) {
+    int probe = plat::localConnect(path_, SOCK_SEQPACKET);
+    if (probe >= 0) {
+        closeFd(probe);
         errno = 0;
         fail("number " + number_ + " is answered already");
         return false;
     }
-    ::unlink(path_.c_str());
-    listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(path_.c_str(), 0600) != 0 || ::listen(listenFd_, 4) != 0) {
+    listenFd_ = plat::localListen(path_, SOCK_SEQPACKET | SOCK_NONBLOCK, 4);
+    if (listenFd_ < 0) {
         fail("cannot create " + path_);
         stop();
         return false;
@@ -184,7 +168,7 @@ IsdnLine::Result IsdnLine::takeCall(int timeoutMs, bool answer) {
             return fail("accept");
         }
         std::string called, caller;
-        if (!PeerIsUser(fd) || !ReadSetup(fd, 1000, &called, &caller) || called != number_ || !answer ||
+        if (!plat::peerIsSameUser(fd) || !ReadSetup(fd, 1000, &called, &caller) || called != number_ || !answer ||
             !SendAnswer(fd, 1000)) {
             closeFd(fd);
             if (!answer) return Result::Timeout;
@@ -201,11 +185,15 @@ IsdnLine::Result IsdnLine::call(const std::string& number, int timeoutMs) {
     const std::string path = SocketPath(number);
     sockaddr_un addr;
     errno = 0;
-    if (!addressOf(path, &addr) || !ValidNumber(number_)) return fail("invalid number");
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return fail("socket");
+    if (!plat::localAddress(path, &addr) || !ValidNumber(number_)) {
+        errno = 0;
+        return fail("invalid number");
+    }
     // A Unix socket connects at once or not at all (a full backlog counts as no answer).
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUser(fd)) {
+    bool noAnswer = false;
+    int fd = plat::localConnect(path, SOCK_SEQPACKET | SOCK_NONBLOCK, &noAnswer);
+    if (fd < 0 && !noAnswer) return fail("socket");
+    if (fd < 0 || !plat::peerIsSameUser(fd)) {
         closeFd(fd);
         return Result::Refused;
     }

@@ -38,8 +38,6 @@ public:
     // ReadSetup waits up to waitMs for "SETUP <called> <caller>" with valid numbers.
     static bool ReadSetup(int fd, int waitMs, std::string* called, std::string* caller);
     static bool SendAnswer(int fd, int waitMs);
-    // True when the peer of a connected socket is this user.
-    static bool PeerIsUser(int fd);
 
     // Makes the number answerable; false when the number is invalid, another
     // live line answers it, or the system refuses (errorText()).

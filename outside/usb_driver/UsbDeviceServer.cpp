@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <cstring>
 
 #include "Device.h"
+#include "LocalSocket.h"
 
 namespace tvx_usb {
 
@@ -64,13 +63,12 @@ bool UsbDeviceServer::plugIn() {
         fail("no session directory");
         return false;
     }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (socketPath_.size() >= sizeof addr.sun_path) {
+    sockaddr_un addr;
+    if (!plat::localAddress(socketPath_, &addr)) {
+        errno = 0;
         fail("session directory path too long");
         return false;
     }
-    std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
 
     // The lock tells a live server from a socket file that a dead one left.
     lockPath_ = socketPath_ + ".lock";
@@ -85,10 +83,8 @@ bool UsbDeviceServer::plugIn() {
         lockFd_ = -1;
         return false;
     }
-    ::unlink(socketPath_.c_str());
-    listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_, 4) != 0) {
+    listenFd_ = plat::localListen(socketPath_, SOCK_SEQPACKET | SOCK_NONBLOCK, 4);
+    if (listenFd_ < 0) {
         fail("cannot create " + socketPath_);
         unplug();
         return false;
@@ -128,9 +124,7 @@ UsbDeviceServer::Result UsbDeviceServer::acceptHost(int timeoutMs) {
             if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
             return fail("accept");
         }
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+        if (!plat::peerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }

@@ -3,13 +3,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
+#include "LocalSocket.h"
 #include "Session.h"
 
 namespace plat {
@@ -98,23 +98,17 @@ DeviceStatus Device::open(std::string_view windowsName) {
     if (sessionDir().empty()) return DeviceStatus::Failed;
     std::string path = devicePath(windowsName);
     if (path.empty()) return DeviceStatus::InvalidName;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return DeviceStatus::InvalidName;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    sockaddr_un addr;
+    if (!localAddress(path, &addr)) return DeviceStatus::InvalidName;
 
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return DeviceStatus::Failed;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        int err = errno;
-        ::close(fd);
+    int fd = localConnect(path, SOCK_SEQPACKET | SOCK_NONBLOCK);
+    if (fd < 0) {
         // A socket file that nobody listens on, or a rendezvous of another kind.
-        if (err == ENOENT || err == ECONNREFUSED || err == EPROTOTYPE || err == ENOTSOCK) return DeviceStatus::NotFound;
+        if (errno == ENOENT || errno == ECONNREFUSED || errno == EPROTOTYPE || errno == ENOTSOCK)
+            return DeviceStatus::NotFound;
         return DeviceStatus::Failed;
     }
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+    if (!peerIsSameUser(fd)) {
         ::close(fd);
         return DeviceStatus::NotOwned;
     }

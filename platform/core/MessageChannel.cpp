@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "LocalSocket.h"
 #include "Session.h"
 #include "Window.h"
 
@@ -90,23 +90,6 @@ bool readAll(int fd, void* buf, size_t n) {
     return true;
 }
 
-bool peerIsSameUser(int fd, std::uint32_t* pid) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    if (pid) *pid = static_cast<std::uint32_t>(cred.pid);
-    return cred.uid == ::getuid();
-}
-
-bool fillAddress(std::uint32_t pid, sockaddr_un* addr) {
-    std::string path = socketPath(pid);
-    if (path.empty() || path.size() >= sizeof addr->sun_path) return false;
-    std::memset(addr, 0, sizeof *addr);
-    addr->sun_family = AF_UNIX;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // --- receiving ---
 
 void serveConnection(int fd, std::uint32_t peerPid) {
@@ -169,21 +152,14 @@ void removeOwnEntries() {
 
 bool startListenerOnce() {
     if (sessionDir().empty()) return false;
-    sockaddr_un addr{};
-    if (!fillAddress(ownPid(), &addr)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    ::unlink(addr.sun_path);  // left by an earlier process of the same id
-    // Owner-only from the start: the directory is private and the socket too.
-    mode_t old = ::umask(0077);
-    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::umask(old);
-    if (rc != 0 || ::listen(fd, 64) != 0) {
-        std::fprintf(stderr, "tavrix: cannot listen on %s: %s\n", addr.sun_path, std::strerror(errno));
-        ::close(fd);
+    // A file of this name was left by an earlier process of the same id.
+    const std::string path = socketPath(ownPid());
+    int fd = localListen(path, SOCK_STREAM, 64);
+    if (fd < 0) {
+        std::fprintf(stderr, "tavrix: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    g_ownSocket = addr.sun_path;
+    g_ownSocket = path;
     std::atexit(removeOwnEntries);
     std::thread(listenLoop, fd).detach();
     return true;
@@ -203,14 +179,9 @@ std::map<std::uint32_t, std::shared_ptr<Connection>>& connections() {
 }
 
 int connectTo(std::uint32_t pid) {
-    sockaddr_un addr{};
-    if (sessionDir().empty() || !fillAddress(pid, &addr)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sessionDir().empty()) return -1;
+    int fd = localConnect(socketPath(pid), SOCK_STREAM);
     if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
     std::uint32_t peerPid = 0;
     if (!peerIsSameUser(fd, &peerPid) || peerPid != pid) {
         ::close(fd);
