@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -170,12 +171,33 @@ bool startListenerOnce() {
 struct Connection {
     std::timed_mutex lock;
     int fd = -1;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 std::mutex g_connectionsLock;
 std::map<std::uint32_t, std::shared_ptr<Connection>>& connections() {
     static auto* m = new std::map<std::uint32_t, std::shared_ptr<Connection>>;
     return *m;
+}
+
+// Removes kept connections whose peer has ended (caller holds
+// g_connectionsLock). Only entries nobody else holds are looked at; an idle
+// connection has nothing to read, so a readable one has met its end.
+void dropEndedConnections() {
+    auto& m = connections();
+    for (auto it = m.begin(); it != m.end();) {
+        bool ended = false;
+        if (it->second.use_count() == 1) {
+            pollfd pfd{it->second->fd, POLLIN, 0};
+            ended = it->second->fd < 0 || ::poll(&pfd, 1, 0) != 0;
+        }
+        it = ended ? m.erase(it) : std::next(it);
+    }
 }
 
 int connectTo(std::uint32_t pid) {
@@ -215,9 +237,12 @@ bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, L
     std::shared_ptr<Connection> conn;
     {
         std::lock_guard<std::mutex> g(g_connectionsLock);
-        auto& c = connections()[pid];
-        if (!c) c = std::make_shared<Connection>();
-        conn = c;
+        auto found = connections().find(pid);
+        if (found == connections().end()) {
+            dropEndedConnections();
+            found = connections().emplace(pid, std::make_shared<Connection>()).first;
+        }
+        conn = found->second;
     }
     std::unique_lock<std::timed_mutex> g(conn->lock, std::chrono::milliseconds(timeoutMs));
     if (!g.owns_lock()) return false;

@@ -244,6 +244,36 @@ TEST(Window, FindWindowForgetsDeadProcesses) {
     EXPECT_FALSE(postMessage(remote, kPeerAdd, 0, 0));
 }
 
+// Sockets of this process, by their /proc/self/fd links.
+int openSockets() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.string().rfind("socket:", 0) == 0) ++n;
+    }
+    return n;
+}
+
+TEST(Window, ConnectionsOfEndedPeersAreClosed) {
+    TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    std::vector<int> sockets;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        {
+            ChildProgram peer("window_peer", {"window", "Short Lived"});
+            Hwnd remote = waitForWindow("Short Lived");
+            ASSERT_NE(remote, 0u);
+            EXPECT_EQ(sendMessage(remote, kPeerAdd, 1, 2), 3);
+            peer.kill();
+        }
+        sockets.push_back(openSockets());
+    }
+    // A process that talks to many short-lived peers keeps no socket per ended peer.
+    EXPECT_EQ(sockets.back(), sockets.front());
+}
+
 TEST(Window, CaptionChangesAndChildWindowsAreNotFound) {
     TempSession session;
     Recorder r;
