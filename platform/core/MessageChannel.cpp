@@ -93,6 +93,30 @@ bool readAll(int fd, void* buf, size_t n) {
 
 // --- receiving ---
 
+// A sender keeps one connection; a few more may linger while handlers of
+// messages it gave up on still run. More than this from one process are refused.
+constexpr int kMaxConnectionsPerPeer = 8;
+
+std::mutex g_servedLock;
+std::map<std::uint32_t, int>& servedConnections() {
+    static auto* m = new std::map<std::uint32_t, int>;  // never freed: threads may run during exit
+    return *m;
+}
+
+bool takeConnectionSlot(std::uint32_t peerPid) {
+    std::lock_guard<std::mutex> g(g_servedLock);
+    int& n = servedConnections()[peerPid];
+    if (n >= kMaxConnectionsPerPeer) return false;
+    ++n;
+    return true;
+}
+
+void releaseConnectionSlot(std::uint32_t peerPid) {
+    std::lock_guard<std::mutex> g(g_servedLock);
+    auto it = servedConnections().find(peerPid);
+    if (it != servedConnections().end() && --it->second <= 0) servedConnections().erase(it);
+}
+
 void serveConnection(int fd, std::uint32_t peerPid) {
     for (;;) {
         Frame f{};
@@ -124,6 +148,7 @@ void serveConnection(int fd, std::uint32_t peerPid) {
         if (::send(fd, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
     }
     ::close(fd);
+    releaseConnectionSlot(peerPid);
 }
 
 void listenLoop(int listenFd) {
@@ -135,7 +160,7 @@ void listenLoop(int listenFd) {
             continue;
         }
         std::uint32_t pid = 0;
-        if (!peerIsSameUser(fd, &pid)) {
+        if (!peerIsSameUser(fd, &pid) || !takeConnectionSlot(pid)) {
             ::close(fd);
             continue;
         }

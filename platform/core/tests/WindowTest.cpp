@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include "LocalSocket.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -272,6 +277,38 @@ TEST(Window, ConnectionsOfEndedPeersAreClosed) {
     }
     // A process that talks to many short-lived peers keeps no socket per ended peer.
     EXPECT_EQ(sockets.back(), sockets.front());
+}
+
+TEST(Window, ManyConnectionsFromOnePeerAreRefused) {
+    TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    ChildProgram peer("window_peer", {"window", "Crowded"});
+    Hwnd remote = waitForWindow("Crowded");
+    ASSERT_NE(remote, 0u);
+    const std::string path = detail::socketPath(hwndProcessId(remote));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // a process that opens connections and keeps them idle
+        for (int i = 0; i < 40; ++i) localConnect(path, SOCK_STREAM);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    // Accepted in order: once this is answered, the idle ones have been taken.
+    EXPECT_EQ(sendMessage(remote, kPeerAdd, 1, 2), 3);
+    auto tasks = std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(peer.pid()) + "/task"),
+                               std::filesystem::directory_iterator());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_LT(tasks, 30);  // not a thread for each idle connection
+    EXPECT_EQ(sendMessage(remote, kPeerAdd, 2, 2), 4);
 }
 
 TEST(Window, CaptionChangesAndChildWindowsAreNotFound) {
