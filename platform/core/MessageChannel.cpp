@@ -349,7 +349,8 @@ bool readFile(const std::string& path, std::string* out) {
 
 unsigned long long processStartTime(std::uint32_t pid) {
     std::string stat;
-    if (!readFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return 0;
+    if (!readFile("/proc/" + std::to_string(pid) + "/stat", &stat))
+        return errno == ENOENT || errno == ESRCH ? 0 : kStartTimeUnknown;
     size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return 0;
     char state = stat[close + 2];
@@ -373,7 +374,9 @@ bool publishWindow(Hwnd hwnd, const std::string& caption) {
     if (dir.empty()) return false;
     std::string path = dir + "/" + entryName(hwnd);
     std::string tmp = path + ".new";
-    std::string text = std::to_string(processStartTime(ownPid())) + "\n" + caption;
+    const unsigned long long started = processStartTime(ownPid());
+    if (started == kStartTimeUnknown) return false;
+    std::string text = std::to_string(started) + "\n" + caption;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -412,7 +415,8 @@ std::vector<WindowInfo> enumWindows() {
         std::uint32_t pid = hwndProcessId(hwnd);
         auto st = startTimes.find(pid);
         if (st == startTimes.end()) st = startTimes.emplace(pid, detail::processStartTime(pid)).first;
-        if (st->second == 0 || std::to_string(st->second) != text.substr(0, nl)) {
+        if (st->second != detail::kStartTimeUnknown &&
+            (st->second == 0 || std::to_string(st->second) != text.substr(0, nl))) {
             ::unlink((dir + "/" + name).c_str());  // the process is gone
             if (st->second == 0) {
                 std::string sock = detail::socketPath(pid);

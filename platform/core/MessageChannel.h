@@ -35,9 +35,12 @@ bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wPara
 bool publishWindow(Hwnd hwnd, const std::string& caption);
 void unpublishWindow(Hwnd hwnd);
 
-// Process liveness with a guard against a reused process id.
+// Process liveness with a guard against a reused process id. A process that
+// cannot be looked at (no descriptor left) counts as alive.
 bool processAlive(std::uint32_t pid);
-// The start time of a process (clock ticks after boot), 0 when it is gone.
+// The start time of a process (clock ticks after boot), 0 when it is gone,
+// kStartTimeUnknown when /proc cannot be read just now.
+constexpr unsigned long long kStartTimeUnknown = ~0ull;
 unsigned long long processStartTime(std::uint32_t pid);
 
 std::string socketPath(std::uint32_t pid);

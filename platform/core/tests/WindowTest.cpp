@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,6 +310,32 @@ TEST(Window, ManyConnectionsFromOnePeerAreRefused) {
     ::waitpid(child, nullptr, 0);
     EXPECT_LT(tasks, 30);  // not a thread for each idle connection
     EXPECT_EQ(sendMessage(remote, kPeerAdd, 2, 2), 4);
+}
+
+TEST(Window, OutOfDescriptorsIsNotTakenForADeadPeer) {
+    TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    ChildProgram peer("window_peer", {"window", "Busy Peer"});
+    Hwnd remote = waitForWindow("Busy Peer");
+    ASSERT_NE(remote, 0u);
+    const auto pid = hwndProcessId(remote);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(0)) >= 0;) filler.push_back(fd);
+    // Nothing can be opened now: the peer cannot be reached nor looked at.
+    EXPECT_EQ(sendMessage(remote, kPeerAdd, 1, 2), 0);
+    EXPECT_TRUE(processRunning(pid));
+    EXPECT_EQ(findWindow("Busy Peer"), 0u);
+    for (int fd : filler) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    // The peer's entry and socket are still there.
+    EXPECT_TRUE(std::filesystem::exists(detail::socketPath(pid)));
+    EXPECT_EQ(findWindow("Busy Peer"), remote);
+    EXPECT_EQ(sendMessage(remote, kPeerAdd, 1, 2), 3);
 }
 
 TEST(Window, CaptionChangesAndChildWindowsAreNotFound) {
