@@ -313,6 +313,9 @@ TEST(Window, ManyConnectionsFromOnePeerAreRefused) {
 }
 
 TEST(Window, OutOfDescriptorsIsNotTakenForADeadPeer) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own for its checks";
+#endif
     TempSession session;
     QCoreApplication app(g_argc, g_argv);
     ChildProgram peer("window_peer", {"window", "Busy Peer"});
