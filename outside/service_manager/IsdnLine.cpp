@@ -135,11 +135,7 @@ bool IsdnLine::listen() {
 
 void IsdnLine::stop() {
     hangUp();
-    if (listenFd_ >= 0) {
-        ::unlink(path_.c_str());
-        ::close(listenFd_);
-        listenFd_ = -1;
-    }
+    plat::localUnlisten(listenFd_, path_);
 }
 
 void IsdnLine::hangUp() {

@@ -94,11 +94,7 @@ bool UsbDeviceServer::plugIn() {
 
 void UsbDeviceServer::unplug() {
     dropHost();
-    if (listenFd_ >= 0) {
-        ::unlink(socketPath_.c_str());
-        ::close(listenFd_);
-        listenFd_ = -1;
-    }
+    plat::localUnlisten(listenFd_, socketPath_);
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;

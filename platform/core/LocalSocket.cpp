@@ -45,6 +45,13 @@ int localListen(const std::string& path, int type, int backlog) {
     return fd;
 }
 
+void localUnlisten(int& fd, const std::string& path) {
+    if (fd < 0) return;
+    ::unlink(path.c_str());
+    ::close(fd);
+    fd = -1;
+}
+
 int localConnect(const std::string& path, int type, bool* noAnswer) {
     if (noAnswer) *noAnswer = false;
     sockaddr_un addr;

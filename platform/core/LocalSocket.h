@@ -20,6 +20,10 @@ bool localAddress(const std::string& path, sockaddr_un* addr);
 // descriptor, or -1 with errno set and no file left at path.
 int localListen(const std::string& path, int type, int backlog);
 
+// Ends what localListen made: removes the file at path and closes fd; fd is -1
+// afterwards. Nothing happens when fd is already -1.
+void localUnlisten(int& fd, const std::string& path);
+
 // Connects a new socket of the type (as for localListen) to path. The
 // descriptor, or -1 with errno set; *noAnswer (when given) is then true when the
 // socket was made but the connection was not taken.
