@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -128,6 +129,17 @@ TEST_F(PropertySheetTest, PagesComeAndGoAtRunTime) {
 
     PropertyPage missing(4711);
     EXPECT_FALSE(sheet->AddPage(&missing));
+}
+
+TEST_F(PropertySheetTest, SizeHintShowsTheLargestPage) {
+    sheet->AddPage(pages[0].get());
+    sheet->AddPage(pages[1].get());
+    QSize hint = sheet->sizeHint();
+    EXPECT_GE(hint.width(), pages[0]->width());
+    EXPECT_GT(hint.height(), pages[0]->height() + sheet->GetTabControl()->sizeHint().height() - 1);
+    sheet->resize(hint);
+    QDir().mkpath(TVX_SCREENSHOT_DIR);
+    EXPECT_TRUE(sheet->grab().save(TVX_SCREENSHOT_DIR "/PropertySheet.png"));
 }
 
 TEST_F(PropertySheetTest, SheetGoesBeforeItsPages) {
