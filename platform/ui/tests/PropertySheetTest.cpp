@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -138,8 +137,7 @@ TEST_F(PropertySheetTest, SizeHintShowsTheLargestPage) {
     EXPECT_GE(hint.width(), pages[0]->width());
     EXPECT_GT(hint.height(), pages[0]->height() + sheet->GetTabControl()->sizeHint().height() - 1);
     sheet->resize(hint);
-    QDir().mkpath(TVX_SCREENSHOT_DIR);
-    EXPECT_TRUE(sheet->grab().save(TVX_SCREENSHOT_DIR "/PropertySheet.png"));
+    screenshot(sheet.get(), "PropertySheet");
 }
 
 TEST_F(PropertySheetTest, SheetGoesBeforeItsPages) {
