@@ -205,8 +205,9 @@ void DataExchange::ComboText(int id, std::string& value, int maxChars) {
         }
         return;
     }
-    std::string text = combo->isEditable() ? qStringToCp1252(combo->currentText())
-                                           : (combo->currentIndex() >= 0 ? qStringToCp1252(combo->currentText()) : "");
+    // A list without a selection keeps the member, as ComboIndex does.
+    if (!combo->isEditable() && combo->currentIndex() < 0) return;
+    std::string text = qStringToCp1252(combo->currentText());
     if (maxChars >= 0 && cp1252ToQString(text).size() > maxChars) {
         Fail(combo, TooLongText(maxChars));
         return;

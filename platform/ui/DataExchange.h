@@ -62,9 +62,9 @@ public:
     // storing without a selection keeps the member. validCount >= 0 is the
     // record's range: items from that index on are removed at loading.
     void ComboIndex(int id, int& value, int validCount = -1);
-    // Combo text: an editable combo's text, else the selected item's text;
-    // loading selects the first item that starts with the text (an editable
-    // combo takes the text as it is).
+    // Combo text: an editable combo's text, else the selected item's text
+    // (no selection keeps the member); loading selects the first item that
+    // starts with the text (an editable combo takes the text as it is).
     void ComboText(int id, std::string& value, int maxChars = -1);
     void Slider(int id, int& value);
     void DateTime(int id, DateTimeValue& value);

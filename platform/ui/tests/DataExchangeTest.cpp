@@ -212,6 +212,21 @@ TEST_F(DataExchangeTest, ComboWithoutSelectionKeepsTheValue) {
     EXPECT_EQ(dlg->m_nCombo, 3);
 }
 
+TEST_F(DataExchangeTest, ComboTextOfAListWithoutSelectionKeepsTheValue) {
+    auto* combo = dlg->Item<QComboBox>(131);
+    combo->setEditable(false);
+    combo->addItems({"Anton", "Berta"});
+    dlg->m_strCombo = "be";  // selects by prefix
+    dlg->UpdateData(false);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    dlg->UpdateData(true);
+    EXPECT_EQ(dlg->m_strCombo, "Berta");
+    combo->setCurrentIndex(-1);
+    dlg->m_strCombo = "frei";
+    ASSERT_TRUE(dlg->UpdateData(true));
+    EXPECT_EQ(dlg->m_strCombo, "frei");
+}
+
 TEST_F(DataExchangeTest, CheckBoxStates) {
     for (int value : {0, 1, 2}) {
         SCOPED_TRACE(value);
@@ -243,7 +258,7 @@ TEST_F(DataExchangeTest, OkStoresAndEndsCancelDoesNot) {
     EXPECT_EQ(dlg->m_nCount, 5);
 }
 
-TEST_F(DataExchangeTest, ModalRunEndsWithTheAnswer) {
+TEST_F(DataExchangeTest, ModalAndModelessRunsEndWithTheAnswer) {
     SampleDialog modal;
     QTimer::singleShot(0, &modal, [&modal] {
         modal.edit(100)->setText("Modal");
@@ -251,6 +266,14 @@ TEST_F(DataExchangeTest, ModalRunEndsWithTheAnswer) {
     });
     EXPECT_EQ(modal.DoModal(), IDOK);
     EXPECT_EQ(modal.m_strName, "Modal");
+
+    SampleDialog modeless;
+    ASSERT_TRUE(modeless.CreateModeless());
+    EXPECT_TRUE(modeless.isVisible());
+    EXPECT_EQ(modeless.edit(100)->text(), "Meier");  // initialised
+    modeless.Item<QPushButton>(IDCANCEL)->click();
+    EXPECT_FALSE(modeless.isVisible());
+    EXPECT_EQ(modeless.result(), IDCANCEL);
 
     TemplateDialog missing(4711);
     EXPECT_EQ(missing.DoModal(), -1);
