@@ -90,6 +90,8 @@ TEST(DownloadChecks, CheckSoftwareVersions) {
          IDNO,
          0,
          {61235}},
+        {"telephone record did not parse", Firmware(0, "", 0, "V3.00"), CVersionInfo(), normal, IDYES, 0, {61206}},
+        {"no firmware loaded", dwl::CData(), Phone(0, 0, "V2.00"), normal, IDYES, 0, {61206}},
         {"older and database, both yes",
          Firmware(0, "", 0, "V1.00", {0, 0, 0, 2}),
          Phone(0, 0, "V2.00"),
