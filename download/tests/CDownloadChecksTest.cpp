@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DwlTestDir.h"
 #include "FirmwareHex.h"
+#include "TempSession.h"
 
 namespace {
 
@@ -167,9 +167,9 @@ TEST(DownloadChecks, MessageTextAndIdTags) {
 }
 
 TEST(DownloadChecks, LoadSpecificFirmware) {
-    DwlTestDir dir;
+    plat::testing::TempSession dir;
     const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir.root());
     const CVersionInfo phone = Phone(0x10, 0, "V2.00");
     EXPECT_EQ(CDownloadChecks::SpecificFirmwarePath(phone), "10/00/KV600Zarnu.hex");
 
