@@ -4,6 +4,8 @@
 //   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
 //   telephone_sim --usb N [--log FILE] [--call S] [--quiet]
 //   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
+//   any of them with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]
+//                    [--erase-steps N] [--save-flash FILE]]
 //
 // Prints "PTY <device>" when the line is up; with --com N it also writes
 // COMn=<device> into Ports.conf and puts the file back as it was when it ends.
@@ -13,6 +15,10 @@
 // number first when given. Every service answers with an echo. Commands on
 // standard input, one a line (see Commands(), "help" lists them). Ends on
 // "quit", SIGINT, SIGTERM or SIGHUP.
+// --download: service 3 is the telephone's firmware side (DownloadModel) instead
+// of an echo, with the identity given; on ISDN every block of the call is then a
+// download message, without the layer-2 link. --save-flash writes the flash
+// after every completed download.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "DownloadService.h"
 #include "IsdnTransport.h"
 #include "PtyLine.h"
 #include "SerialPort.h"
@@ -46,7 +53,9 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n"
                  "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
-                 "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n");
+                 "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n"
+                 "  each with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]\n"
+                 "             [--erase-steps N] [--save-flash FILE]]\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long* out) {
@@ -135,6 +144,8 @@ struct Sim {
     tsim::Telephone& phone;
     tsim::UsbTransport* usb;
     tsim::IsdnTransport* isdn;
+    tsim::DownloadModel* dwl;  // with --download
+    tsim::PhoneIdentity& id;
     bool quit = false;
 };
 
@@ -153,6 +164,9 @@ bool OnUsb(const Sim& sim) {
 }
 bool OnIsdn(const Sim& sim) {
     return sim.isdn != nullptr;
+}
+bool WithDownload(const Sim& sim) {
+    return sim.dwl != nullptr;
 }
 
 constexpr const char* kFaults =
@@ -248,6 +262,32 @@ const std::vector<Command>& Commands() {
              if (!sim.isdn->Call(number, 3000)) Complain(sim.isdn->Error());
          }},
         {"hangup", "", "end the ISDN call", OnIsdn, [](Sim& sim, std::istringstream&) { sim.isdn->HangUp(); }},
+        {"dwl-fault", "FAULT", "make the download side go wrong (see ParseDownloadFault)", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string arg;
+             std::getline(in, arg);
+             tsim::DownloadFault f;
+             if (tsim::ParseDownloadFault(arg, &f))
+                 sim.dwl->Inject(f);
+             else
+                 Complain("unknown download fault '" + arg + "'; known: " + tsim::DownloadFaultNames());
+         }},
+        {"save-flash", "FILE", "write the flash to FILE", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string file;
+             if (!(in >> file)) return Complain("save-flash: give the file to write");
+             if (!sim.dwl->SaveFlash(file)) Complain("cannot write " + file);
+         }},
+        {"identity", "TYPE EDITION", "change the telephone type and edition (0..255)", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string t, e;
+             long type = 0, edition = 0;
+             if (!(in >> t >> e) || !ToInt(t.c_str(), 0, 255, &type) || !ToInt(e.c_str(), 0, 255, &edition))
+                 return Complain("identity: give a type and an edition 0..255");
+             sim.id.phoneType = static_cast<uint8_t>(type);
+             sim.id.oemType = static_cast<uint8_t>(edition);
+             sim.dwl->SetIdentity(sim.id);
+         }},
         {"help", "", "list the commands", nullptr, [](Sim& sim, std::istringstream&) { Help(sim); }},
         {"quit", "", "end the program", nullptr, [](Sim& sim, std::istringstream&) { sim.quit = true; }},
     };
@@ -272,8 +312,10 @@ void RunCommand(Sim& sim, const std::string& line) {
 
 int main(int argc, char** argv) {
     long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
-    std::string logPath, isdnNumber, isdnCall;
-    bool quiet = false;
+    std::string logPath, isdnNumber, isdnCall, saveFlash;
+    bool quiet = false, download = false;
+    long type = 0, edition = 0, eraseSteps = 4;
+    tsim::PhoneIdentity id;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -297,13 +339,37 @@ int main(int argc, char** argv) {
             logPath = argv[++i];
         } else if (a == "--quiet") {
             quiet = true;
+        } else if (a == "--download") {
+            download = true;
+        } else if (a == "--type" && hasValue && ToInt(argv[i + 1], 0, 255, &type)) {
+            id.phoneType = static_cast<uint8_t>(type);
+            ++i;
+        } else if (a == "--edition" && hasValue && ToInt(argv[i + 1], 0, 255, &edition)) {
+            id.oemType = static_cast<uint8_t>(edition);
+            ++i;
+        } else if (a == "--version" && hasValue) {
+            id.version = argv[++i];
+        } else if (a == "--db" && hasValue) {
+            unsigned p[4];
+            char tail;
+            if (std::sscanf(argv[++i], "%u.%u.%u.%u%c", &p[0], &p[1], &p[2], &p[3], &tail) != 4) {
+                Usage();
+                return 2;
+            }
+            for (int k = 0; k < 4; ++k) id.dbVersion[static_cast<size_t>(k)] = static_cast<uint8_t>(p[k]);
+        } else if (a == "--erase-steps" && hasValue && ToInt(argv[i + 1], 0, 255, &eraseSteps)) {
+            ++i;
+        } else if (a == "--save-flash" && hasValue) {
+            saveFlash = argv[++i];
         } else {
             Usage();
             return 2;
         }
     }
 
-    if ((!isdnCall.empty() && isdnNumber.empty()) || (usbDevice >= 0 && (com || !isdnNumber.empty()))) {
+    // On ISDN the download side has no layer-2 link, so no service to connect.
+    if ((!isdnCall.empty() && isdnNumber.empty()) || (usbDevice >= 0 && (com || !isdnNumber.empty())) ||
+        (download && !isdnNumber.empty() && call)) {
         Usage();
         return 2;
     }
@@ -342,7 +408,30 @@ int main(int argc, char** argv) {
     }
     tsim::Telephone phone(*line, log);
     phone.EchoAll();
-    Sim sim{phone, usb.get(), isdn.get()};
+    // The download side: service 3 of the link, or on ISDN the bare blocks of the call.
+    std::unique_ptr<tsim::BareBlockLink> bare;
+    tsim::DownloadModel* dwl = nullptr;
+    if (download && isdn) {
+        tsim::IsdnTransport* call = isdn.get();
+        bare = std::make_unique<tsim::BareBlockLink>(
+            *call, [call] { call->HangUp(); }, [call] { return call->InCall(); }, &log);
+        dwl = &bare->Model();
+    } else if (download) {
+        auto service = std::make_unique<tsim::DownloadService>(&log);
+        dwl = &service->Model();
+        phone.SetHandler(tsim::kFirmwareService, std::move(service));
+    }
+    if (dwl) {
+        dwl->SetIdentity(id);
+        dwl->SetEraseSteps(static_cast<int>(eraseSteps));
+        if (!saveFlash.empty()) {
+            dwl->onCompleted = [dwl, saveFlash] {
+                if (!dwl->SaveFlash(saveFlash))
+                    std::fprintf(stderr, "telephone_sim: cannot write %s\n", saveFlash.c_str());
+            };
+        }
+    }
+    Sim sim{phone, usb.get(), isdn.get(), dwl, id};
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -367,7 +456,10 @@ int main(int argc, char** argv) {
     int in = STDIN_FILENO;
     std::string pending;
     while (!g_stop) {
-        const short rev = phone.RunOnce(100, in);
+        int wait = 100;
+        if (dwl && dwl->DueInMs() >= 0 && dwl->DueInMs() < wait) wait = dwl->DueInMs();
+        const short rev = bare ? bare->RunOnce(wait, in) : phone.RunOnce(wait, in);
+        if (dwl) dwl->Poll();
         if (in >= 0 && (rev & (POLLIN | POLLHUP | POLLERR))) {
             char buf[512];
             const ssize_t n = ::read(in, buf, sizeof buf);
@@ -386,7 +478,7 @@ int main(int argc, char** argv) {
         }
     }
     // Let what is queued go out before the line goes away.
-    for (int i = 0; i < 200 && phone.Busy(); ++i) phone.RunOnce(10);
+    for (int i = 0; i < 200 && !bare && phone.Busy(); ++i) phone.RunOnce(10);
     log.Line("line down");
     return 0;
 }
