@@ -8,6 +8,7 @@
 #include "LinkHandleTable.h"
 #include "LinkRequest.h"
 #include "Process.h"
+#include "Session.h"
 #include "Trace.h"
 #include "Window.h"
 
@@ -108,6 +109,8 @@ int CLink_Tavrix::Open(const char* pszBaseName, int bServer, int bConnect, unsig
     m_uiMsg = plat::registerWindowMessage(kMessageName);
     if (m_uiMsg == 0) {
         Trace("Open() RegisterWindowMessage() fails!");
+        // The usual cause: a session folder that was refused; say which and why.
+        if (!plat::sessionDirProblem().empty()) Trace("Open() " + plat::sessionDirProblem());
         return OPEN_NO_MESSAGE;
     }
     if (pMsgOut) *pMsgOut = m_uiMsg;
