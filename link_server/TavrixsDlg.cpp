@@ -184,7 +184,7 @@ plat::LResult TavrixsDlg::OnCopyData(const plat::COPYDATASTRUCT* cds) {
             char text[64];
             std::snprintf(text, sizeof text, "OnCopyData(DISCONNECT) bCom:%d bService:%d", req.bCom, req.bService);
             Trace(text);
-            return app.m_pServer->LinkClo(req.bCom, req.bService);
+            return app.m_pServer->LinkClo(req.bCom, req.bService, plat::messageSenderProcess());
         }
         default:
             Trace("OnCopyData(UNKNOWN).");
