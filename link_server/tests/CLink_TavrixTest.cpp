@@ -370,6 +370,20 @@ TEST(CLink_Tavrix, NoServerAndNoProgramGivesEightAndLeavesNothing) {
     }
 }
 
+TEST(CLink_Tavrix, AcceptanceThatCameTooLateIsWithdrawn) {
+    TempSession session;
+    tvx::testing::TraceCapture trace;
+    ASSERT_TRUE(trace.Active());
+    QCoreApplication app(g_argc, g_argv);
+    FakeServer server;
+    ASSERT_NE(server.hwnd, 0u);
+    CLink_Tavrix link;
+    EXPECT_EQ(OpenClient(link, 18, 1, 0, 0), CLink_Tavrix::OPEN_REFUSED);
+    EXPECT_TRUE(trace.Has("CLink_Tavrix: Open() no answer in time, request withdrawn.\r\n"));
+    // The server took the request after all; the withdrawal ends that link.
+    EXPECT_TRUE(pumpUntil([] { return logHas("DISCONNECT 18 1 ok"); }, 10000)) << serverLog();
+}
+
 TEST(CLink_Tavrix, SessionFolderOfAnotherUserIsNamedInTheTrace) {
     SecondUser other;
     if (!other.ok()) GTEST_SKIP() << other.reason();
