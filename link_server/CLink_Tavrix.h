@@ -58,6 +58,7 @@ public:
     // The link's non-zero 32-bit handle in this module's LinkHandleTable,
     // made on first use and valid until the object is destroyed.
     std::uint32_t Handle();
+    bool HasHandle() const { return m_uiHandle != 0; }
 
     const char* Name() const { return m_szName; }
     unsigned int MessageId() const { return m_uiMsg; }

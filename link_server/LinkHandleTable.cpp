@@ -66,12 +66,19 @@ void LinkHandleTable::Forget(std::uint32_t handle, const CLink_Tavrix* link) {
     entry->link = nullptr;
 }
 
+void LinkHandleTable::Publish(std::uint32_t handle) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_links.find(handle);
+    if (it != m_links.end()) it->second->published = true;
+}
+
 void LinkHandleTable::ForEach(const std::function<void(CLink_Tavrix&)>& fn) {
     std::vector<std::shared_ptr<Entry>> entries;
     {
         std::lock_guard<std::mutex> g(m_lock);
         entries.reserve(m_links.size());
-        for (auto& [handle, entry] : m_links) entries.push_back(entry);
+        for (auto& [handle, entry] : m_links)
+            if (entry->published) entries.push_back(entry);
     }
     for (auto& entry : entries) {
         std::lock_guard<std::mutex> g(entry->use);

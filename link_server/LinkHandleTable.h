@@ -19,6 +19,7 @@ class LinkHandleTable {
     struct Entry {
         std::mutex use;
         CLink_Tavrix* link = nullptr;  // none once taken
+        bool published = false;        // handed out: the link is open
     };
 
 public:
@@ -50,7 +51,9 @@ public:
     CLink_Tavrix* Take(std::uint32_t handle);
     // Removes the handle when it still names this link (a link that ends).
     void Forget(std::uint32_t handle, const CLink_Tavrix* link);
-    // Calls fn for every live link, each held while fn runs.
+    // Marks the handle as handed out to the caller, its link open.
+    void Publish(std::uint32_t handle);
+    // Calls fn for every published link, each held while fn runs.
     void ForEach(const std::function<void(CLink_Tavrix&)>& fn);
 
 private:

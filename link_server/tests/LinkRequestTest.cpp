@@ -149,6 +149,10 @@ TEST(LinkHandleTable, TakeWaitsForTheCallsThatHoldTheLink) {
     LinkHandleTable& t = LinkHandleTable::Instance();
     auto* a = reinterpret_cast<CLink_Tavrix*>(0x3000);
     const std::uint32_t h = t.Add(a);
+    t.Publish(h);
+    int listed = 0;
+    t.ForEach([&](CLink_Tavrix& l) { listed += &l == a; });
+    EXPECT_EQ(listed, 1);
     std::atomic<bool> taken{false};
     std::thread closer;
     {
