@@ -178,7 +178,7 @@ int CData::LoadData(const std::string& strFile) {
     }
     if (fd >= 0) ::close(fd);
     if (!ok) {
-        m_messages = {{0, 0, "Die Datei kann nicht gelesen werden: " + strFile}};
+        m_messages = {{LOAD_UNREADABLE, 0, "Die Datei kann nicht gelesen werden: " + strFile}};
         return 0;
     }
     return LoadImage(image);

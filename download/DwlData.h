@@ -35,8 +35,10 @@ constexpr int VERSION_OFFSET = 0x7F10;  // the version block in bank 0
 constexpr int RELEASE_OFFSET_1 = 0x7F00;
 constexpr int RELEASE_OFFSET_2 = 0x7F09;
 
-// A message of a load: the string id of its text (0 for a text of its own), the
-// line of the file (0 for none) and the text as shown.
+// A message of a load: the string id of its text (0 for a text of its own,
+// LOAD_UNREADABLE when the file could not be read), the line of the file (0 for
+// none) and the text as shown.
+constexpr int LOAD_UNREADABLE = -1;
 struct LoadMessage {
     int nStringId = 0;
     int nLine = 0;

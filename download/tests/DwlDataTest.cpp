@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DwlTestDir.h"
 #include "FirmwareHex.h"
 
 using namespace dwl;
@@ -292,7 +293,8 @@ TEST(DwlData, VersionRecordOfTheImage) {
 }
 
 TEST(DwlData, FullImageFromFile) {
-    const std::string path = (std::filesystem::temp_directory_path() / "dwl_full31_test.hex").string();
+    DwlTestDir dir;
+    const std::string path = (dir.path() / "full31.hex").string();
     {
         std::ofstream f(path, std::ios::binary);
         fwhex::Image img = fwhex::Sample(31, kVersion, 3);
