@@ -18,11 +18,16 @@ constexpr int kMaxErase = 10;
 
 unsigned TimerBit(unsigned id) {
     switch (id) {
-        case IDT_T1: return 1;
-        case IDT_T2: return 2;
-        case IDT_T3: return 4;
-        case IDT_T4: return 8;
-        default: return 0;
+        case IDT_T1:
+            return 1;
+        case IDT_T2:
+            return 2;
+        case IDT_T3:
+            return 4;
+        case IDT_T4:
+            return 8;
+        default:
+            return 0;
     }
 }
 constexpr unsigned kReplyTimers = 1 | 2 | 4;
@@ -36,17 +41,37 @@ std::string Hex2(unsigned v) {
 
 unsigned DwlTimerPeriod(unsigned id) {
     switch (id) {
-        case IDT_T1: return 3000;
-        case IDT_T2: return 25000;
-        case IDT_T3: return 5000;
-        case IDT_T4: return 10000;
-        default: return 0;
+        case IDT_T1:
+            return 3000;
+        case IDT_T2:
+            return 25000;
+        case IDT_T3:
+            return 5000;
+        case IDT_T4:
+            return 10000;
+        default:
+            return 0;
     }
 }
 
 DownloadMachine::DownloadMachine(DownloadPanelView& view, const DownloadSwitches& switches, CLogFile& log,
                                  uint8_t index)
-    : m_byIndex(index), m_view(view), m_switches(switches), m_log(log) {}
+    : m_byIndex(index), m_view(view), m_switches(switches), m_log(log), m_checks(switches, *this) {}
+
+int DownloadMachine::MessageBox(const std::string& text, unsigned style) {
+    return m_view.MessageBox(text, style);
+}
+
+void DownloadMachine::LogWrite(const std::string& text) {
+    m_log.Write(text);
+}
+
+CDownloadChecks& DownloadMachine::Checks() {
+    m_checks.m_nPort = m_nPort;
+    m_checks.m_byIndex = m_byIndex;
+    m_checks.m_strMsn = m_strMsn;
+    return m_checks;
+}
 
 DownloadMachine::~DownloadMachine() = default;
 
@@ -146,7 +171,7 @@ void DownloadMachine::GenerateVersionInfoMessage() {
 // tenth is shown on the telephone once, in order, up to 100 at the last frame.
 int DownloadMachine::DisplayTarget() const {
     const unsigned done = m_framesBefore[std::min<unsigned>(m_uiBankIndex, dwl::BANK_COUNT)] + m_uiFrameIndex;
-    const unsigned total = m_uiFramesSent == 0 && m_framesBefore[dwl::BANK_COUNT] == 0 ? 1 : m_framesBefore[dwl::BANK_COUNT];
+    const unsigned total = m_framesBefore[dwl::BANK_COUNT];
     if (total <= 1) return 100;
     return static_cast<int>(std::min<unsigned>(100, done * 100 / (total - 1)));
 }
@@ -167,7 +192,8 @@ int DownloadMachine::SendDataFrame(bool next) {
         return FRAME_LAST_BANK;
     }
     const int bank = m_pData->m_nBankList[m_uiBankIndex];
-    const int r = m_pData->HasData(bank) ? m_pData->ReadFrame(bank, m_uiFrameIndex, data, &length) : dwl::FRAME_BANK_END;
+    const int r =
+        m_pData->HasData(bank) ? m_pData->ReadFrame(bank, m_uiFrameIndex, data, &length) : dwl::FRAME_BANK_END;
     if (r != dwl::FRAME_OK) {
         m_uiFrameIndex = 0;
         m_uiBankIndex += 1;
@@ -218,7 +244,7 @@ void DownloadMachine::SetupDlg() {
     m_uiFrameTotal = 0;
     m_framesBefore.fill(0);
     unsigned sent = 0;
-    uint8_t frame[dwl::BANK_SIZE > 0 ? 116 : 1];
+    uint8_t frame[DWL_FRAME_DATA_MAX];
     for (int pos = 0; pos < m_pData->m_nBankCount && pos < dwl::BANK_COUNT; ++pos) {
         const int bank = m_pData->m_nBankList[pos];
         m_framesBefore[pos] = sent;
@@ -269,23 +295,11 @@ void DownloadMachine::EndWithError(int id) {
 // Operator messages: a message box with an operator, a log line in server mode.
 
 int DownloadMachine::MessageText(const std::string& text, unsigned style) {
-    if (!m_switches.m_bServerMode) return m_view.MessageBox(text, style);
-    if (!m_switches.m_bLogFile) return IDOK;
-    if (m_nPort == DWL_PORT_ISDN)
-        m_log.Write("MSN " + m_strMsn + " " + text);
-    else
-        m_log.Write(IndexText() + " " + text);
-    return IDYES;
+    return Checks().MessageText(text, style);
 }
 
 int DownloadMachine::MessageById(int id, unsigned style) {
-    if (!m_switches.m_bServerMode) return m_view.MessageBox(DwlString(id), style);
-    if (!m_switches.m_bLogFile) return IDOK;
-    if (m_nPort == DWL_PORT_ISDN)
-        m_log.Write("MSN " + m_strMsn + " " + DwlString(id));
-    else
-        m_log.Write("Index" + Hex2(m_byIndex) + " " + DwlString(id));
-    return IDYES;
+    return Checks().MessageById(id, style);
 }
 
 // Events.
@@ -618,7 +632,8 @@ bool DownloadMachine::Step(std::string_view in) {
             if (DwlIs(in, MSG_POLLING_CONNECT)) {
                 if (m_pConnection) {
                     const std::string_view req = DWL_VERSION_REQ;
-                    m_pConnection->Send(reinterpret_cast<const uint8_t*>(req.data()), static_cast<unsigned>(req.size()));
+                    m_pConnection->Send(reinterpret_cast<const uint8_t*>(req.data()),
+                                        static_cast<unsigned>(req.size()));
                 }
                 return true;
             }
@@ -719,8 +734,8 @@ void DownloadMachine::ChecksumAnswer(std::string_view in) {
     }
     // The sector's erase count ends with its last bank checked good.
     const unsigned next = m_uiBankIndex;
-    const bool sectorDone = !m_pData || static_cast<int>(next) >= m_pData->m_nBankCount ||
-                            m_pData->m_nBankList[next] / 2 != bank / 2;
+    const bool sectorDone =
+        !m_pData || static_cast<int>(next) >= m_pData->m_nBankCount || m_pData->m_nBankList[next] / 2 != bank / 2;
     if (sectorDone && bank / 2 == m_nEraseSector) {
         m_nEraseSector = -1;
         m_nEraseCount = 0;
@@ -822,9 +837,12 @@ int DownloadMachine::ErrorCheck(std::string_view in) {
 }
 
 int DownloadMachine::CheckSoftwareVersions() {
-    return 1;
+    if (!m_pData) return 0;
+    return Checks().CheckSoftwareVersions(*m_pData, m_PhoneVersion);
 }
 
 int DownloadMachine::LoadSpecificFirmware() {
-    return 0;
+    if (!Checks().LoadSpecificFirmware(m_PhoneVersion, m_pOwnData)) return 0;
+    m_pData = m_pOwnData.get();
+    return 1;
 }

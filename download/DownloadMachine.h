@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "CDownloadChecks.h"
 #include "CLogFile.h"
 #include "CVersionInfo.h"
 #include "DownloadConnection.h"
@@ -59,13 +60,9 @@ enum : int {
 };
 
 // The application's switches, shared by all panels.
-struct DownloadSwitches {
-    int m_bChecksum = 0;
-    int m_bStatistics = 0;
-    int m_bServerMode = 0;
-    int m_bLogFile = 0;
-    int m_bCheckVersion = 1;
-    int m_bCheckType = 1;
+struct DownloadSwitches : DwlSwitches {
+    bool m_bChecksum = false;    // "/CHECKSUM"
+    bool m_bStatistics = false;  // "/STATISTICS"
 };
 
 // What the machine needs of its panel: window timers, the start button, the
@@ -89,10 +86,10 @@ public:
     virtual void SelectPort() = 0;
 };
 
-class DownloadMachine {
+class DownloadMachine : private IDwlOperator {
 public:
     DownloadMachine(DownloadPanelView& view, const DownloadSwitches& switches, CLogFile& log, uint8_t index);
-    ~DownloadMachine();
+    ~DownloadMachine() override;
     DownloadMachine(const DownloadMachine&) = delete;
     DownloadMachine& operator=(const DownloadMachine&) = delete;
 
@@ -158,6 +155,9 @@ public:
     std::string m_strFile, m_strPhone;
 
 private:
+    int MessageBox(const std::string& text, unsigned style) override;
+    void LogWrite(const std::string& text) override;
+    CDownloadChecks& Checks();
     bool Step(std::string_view in);
     // The repeat rule; false when the step has failed for the tenth time.
     bool Repeat(std::string_view in, int errorId);
@@ -182,12 +182,13 @@ private:
     DownloadConnection* m_pConnection = nullptr;
     const dwl::CData* m_pData = nullptr;
     std::unique_ptr<dwl::CData> m_pOwnData;  // server mode
+    CDownloadChecks m_checks;
 
-    unsigned m_running = 0;      // bit per timer T1..T4 that runs
-    unsigned m_guards = 0;       // reply timers that ran when the current input came
-    unsigned m_uiGeneration = 0;  // counts resets and starts
-    int m_nReceived = 0;         // bytes of the last block read
-    int m_nNextTenth = 0;        // the next display text to send, in tenths
+    unsigned m_running = 0;                                      // bit per timer T1..T4 that runs
+    unsigned m_guards = 0;                                       // reply timers that ran when the current input came
+    unsigned m_uiGeneration = 0;                                 // counts resets and starts
+    int m_nReceived = 0;                                         // bytes of the last block read
+    int m_nNextTenth = 0;                                        // the next display text to send, in tenths
     std::array<unsigned, dwl::BANK_COUNT + 1> m_framesBefore{};  // frames of the list positions before each
     int m_nEraseSector = -1;
     int m_nEraseCount = 0;
