@@ -382,6 +382,11 @@ void DownloadMachine::OnStart() {
     MessageText(DwlString(61242), MB_ICONINFORMATION);
 }
 
+void DownloadMachine::OnOpenFailed() {
+    m_view.EnableStart(false);
+    MessageText(DwlString(61224) + Hex2(m_byIndex), MB_ICONHAND | MB_SYSTEMMODAL);
+}
+
 void DownloadMachine::OnClose() {
     m_bClosing = 1;
     if (m_pConnection) {

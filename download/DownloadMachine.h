@@ -111,6 +111,10 @@ public:
     void OnStart();
     // The panel is closing: hang up, close, keep-alive off.
     void OnClose();
+    // The port choice could not open its connection (also a listening ISDN
+    // one): start disabled and message 61224 with the panel number, which in
+    // server mode is a log line.
+    void OnOpenFailed();
 
     int Send(std::string_view message);
     void GenerateDownloadRequestMsg();

@@ -125,4 +125,15 @@ TEST_F(IsdnServerMode, TheTelephonesOwnFirmwareIsLoadedAndDownloaded) {
     EXPECT_TRUE(panel.boxes.empty());
 }
 
+TEST_F(IsdnServerMode, AListeningOpenThatFailsIsAFailedOpenWithALogLine) {
+    IsdnLine other("555");
+    ASSERT_TRUE(other.listen()) << "someone else answers the number";
+    PanelHost panel(sw, 1, DWL_PORT_ISDN, ".");
+    panel.SelectPort();
+    EXPECT_TRUE(panel.openFailed);
+    EXPECT_FALSE(panel.startEnabled);
+    EXPECT_TRUE(LogHas("MSN  Es konnte zu folgendem Telefon keine\nVerbindung aufgebaut werden: 01\r\n")) << Log();
+    EXPECT_TRUE(panel.boxes.empty());
+}
+
 }  // namespace

@@ -47,12 +47,16 @@ public:
         openFailed = false;
         if (!c->Create(wnd_.hwnd(), type)) {
             openFailed = true;
+            if (type == CONNECTION_S0) machine_.OnOpenFailed();
             return;
         }
         const int linkPort = port_ == DWL_PORT_USB ? kUsbLinkPort : port_;
-        if (!c->OpenConnection(linkPort, kFirmwareService)) openFailed = true;
         connection_ = std::move(c);
         machine_.SetConnection(connection_.get());
+        if (!connection_->OpenConnection(linkPort, kFirmwareService)) {
+            openFailed = true;
+            machine_.OnOpenFailed();
+        }
     }
 
     plat::LResult OnMessage(unsigned msg, plat::WParam w, plat::LParam l) override {
