@@ -20,6 +20,11 @@ int CDownloadChecks::Message(const std::string& text, unsigned style, const char
 
 int CDownloadChecks::CheckSoftwareVersions(const dwl::CData& firmware, const CVersionInfo& phone) {
     const CVersionInfo& fw = firmware.m_VersionInfo;
+    // A telephone whose version block did not parse is known to suit nothing.
+    if (phone.PhoneTypeName.empty() || !firmware.IsLoaded()) {
+        MessageById(61206, MB_ICONHAND);
+        return 0;
+    }
     if (m_app.m_bCheckVersion) {
         if (fw.Version < phone.Version && MessageById(61205, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
         if (fw.Version == phone.Version && MessageById(61244, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;

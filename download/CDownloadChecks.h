@@ -41,6 +41,7 @@ public:
     int MessageText(const std::string& text, unsigned style);
 
     // 1 when the download may start; 0 when refused (the refusal has been told).
+    // A telephone record that did not parse, or no firmware, is refused with 61206.
     int CheckSoftwareVersions(const dwl::CData& firmware, const CVersionInfo& phone);
     // Loads "<type hex>/<edition hex>/<type name><edition name>.hex" below the
     // current folder into a new firmware object, which replaces pData only when

@@ -50,7 +50,16 @@ public:
     bool Run() { return ParseHeader() && CopyData(); }
 
 private:
-    int LineAt(size_t pos) const { return 1 + int(std::count(m_img.begin(), m_img.begin() + pos, '\n')); }
+    // Counted on from the last position asked, since records are read in order.
+    int LineAt(size_t pos) {
+        if (pos < m_linePos) {
+            m_linePos = 0;
+            m_line = 1;
+        }
+        m_line += int(std::count(m_img.begin() + long(m_linePos), m_img.begin() + long(pos), '\n'));
+        m_linePos = pos;
+        return m_line;
+    }
 
     bool Refuse(int id, const std::string& text, size_t pos) {
         m_out.m_messages.push_back({id, LineAt(pos), WithLine(text, LineAt(pos))});
@@ -156,6 +165,8 @@ private:
 
     std::span<const uint8_t> m_img;
     CData& m_out;
+    size_t m_linePos = 0;
+    int m_line = 1;
 };
 
 CData::CData() {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DwlTestDir.h"
 #include "FirmwareHex.h"
+#include "TempSession.h"
 
 namespace {
 
@@ -90,6 +90,8 @@ TEST(DownloadChecks, CheckSoftwareVersions) {
          IDNO,
          0,
          {61235}},
+        {"telephone record did not parse", Firmware(0, "", 0, "V3.00"), CVersionInfo(), normal, IDYES, 0, {61206}},
+        {"no firmware loaded", dwl::CData(), Phone(0, 0, "V2.00"), normal, IDYES, 0, {61206}},
         {"older and database, both yes",
          Firmware(0, "", 0, "V1.00", {0, 0, 0, 2}),
          Phone(0, 0, "V2.00"),
@@ -165,9 +167,9 @@ TEST(DownloadChecks, MessageTextAndIdTags) {
 }
 
 TEST(DownloadChecks, LoadSpecificFirmware) {
-    DwlTestDir dir;
+    plat::testing::TempSession dir;
     const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir.root());
     const CVersionInfo phone = Phone(0x10, 0, "V2.00");
     EXPECT_EQ(CDownloadChecks::SpecificFirmwarePath(phone), "10/00/KV600Zarnu.hex");
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DwlTestDir.h"
 #include "FirmwareHex.h"
+#include "TempSession.h"
 
 using namespace dwl;
 
@@ -293,8 +293,8 @@ TEST(DwlData, VersionRecordOfTheImage) {
 }
 
 TEST(DwlData, FullImageFromFile) {
-    DwlTestDir dir;
-    const std::string path = (dir.path() / "full31.hex").string();
+    plat::testing::TempSession dir;
+    const std::string path = (dir.root() / "full31.hex").string();
     {
         std::ofstream f(path, std::ios::binary);
         fwhex::Image img = fwhex::Sample(31, kVersion, 3);
