@@ -110,6 +110,7 @@ class Phone {
 public:
     explicit Phone(const QStringList& args) {
         proc_.start(QString::fromStdString(plat::programDirectory() + "/telephone_sim"), QStringList(args)
+                                                                                             << "--download"
                                                                                              << "--quiet");
         up_ = proc_.waitForStarted(5000);
         for (int i = 0; up_ && i < 100; ++i) {
