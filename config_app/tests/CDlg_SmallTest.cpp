@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +163,13 @@ TEST_F(CDlg_VersionTest, TypeWithoutItemIsKeptAndRangesFollowTheRecord) {
     auto* oem = dlg.Item<QComboBox>(CDlg_Version::IDC_OEM);
     EXPECT_EQ(oem->count(), 5);
     EXPECT_EQ(oem->currentIndex(), -1);
+    // Country items without a code stay in place (index = code) but cannot be chosen.
+    auto* country = dlg.Item<QComboBox>(CDlg_Version::IDC_COUNTRY);
+    auto* model = qobject_cast<QStandardItemModel*>(country->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(country->count(), 19);
+    for (int code : {4, 9, 12, 13, 15, 16, 17}) EXPECT_FALSE(model->item(code)->isEnabled()) << code;
+    for (int code : {0, 5, 14, 18}) EXPECT_TRUE(model->item(code)->isEnabled()) << code;
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(version.PhoneType, 20);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -210,6 +211,32 @@ TEST_F(DataExchangeTest, ComboWithoutSelectionKeepsTheValue) {
     EXPECT_EQ(dlg->Item<QComboBox>(130)->currentIndex(), -1);
     dlg->UpdateData(true);
     EXPECT_EQ(dlg->m_nCombo, 3);
+}
+
+TEST_F(DataExchangeTest, ComboWithGapsOffersOnlyValidValues) {
+    auto* combo = dlg->Item<QComboBox>(130);
+    combo->addItems({"Vier", "Fuenf"});  // 0..5
+    auto even = [](int i) { return i % 2 == 0; };
+    for (int value : {2, 3}) {
+        SCOPED_TRACE(value);
+        int v = value;
+        DataExchange load(dlg, false);
+        load.ComboIndex(130, v, even);
+        EXPECT_EQ(combo->count(), 5);  // the invalid last item is gone
+        EXPECT_EQ(combo->currentIndex(), value == 2 ? 2 : -1);
+        auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->item(1)->isEnabled());
+        EXPECT_TRUE(model->item(4)->isEnabled());
+        DataExchange store(dlg, true);
+        store.ComboIndex(130, v, even);
+        EXPECT_EQ(v, value);
+    }
+    // The keyboard passes over a disabled item.
+    combo->setCurrentIndex(0);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 2);
 }
 
 TEST_F(DataExchangeTest, ComboTextOfAListWithoutSelectionKeepsTheValue) {
