@@ -33,6 +33,8 @@ public:
     DateTimeValue m_time{2024, 2, 29, 23, 59, 0};
     int comboCount = -1;
     std::vector<std::string> order;
+    int sliderAtEnd = -1;
+    void DestroyWindow() override { sliderAtEnd = Item<QSlider>(140)->value(); }
 
     void DoDataExchange(DataExchange& dx) override {
         order.push_back("start");
@@ -268,9 +270,11 @@ TEST_F(DataExchangeTest, CheckBoxStates) {
 TEST_F(DataExchangeTest, OkStoresAndEndsCancelDoesNot) {
     dlg->UpdateData(false);
     dlg->edit(100)->setText("Neu");
+    dlg->Item<QSlider>(140)->setValue(6);
     QTest::mouseClick(dlg->Item<QPushButton>(IDCANCEL), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), IDCANCEL);
     EXPECT_EQ(dlg->m_strName, "Meier");
+    EXPECT_EQ(dlg->sliderAtEnd, 6);  // the end hook sees the controls also after Cancel
 
     dlg->show();
     dlg->edit(101)->setText("500");
