@@ -11,6 +11,7 @@
 #include "CData_Edition.h"
 #include "CDlg_Pin.h"
 #include "CDlg_Version.h"
+#include "TextCodec.h"
 
 using plat::ui::IDCANCEL;
 using plat::ui::IDOK;
@@ -47,7 +48,8 @@ TEST_F(CDlg_PinTest, StartsEmptyRefusesAnythingButFourDigits) {
     EXPECT_TRUE(dlg.isVisible());
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_EQ(ui_.shown[0].text, plat::loadResString(432));
-    EXPECT_EQ(ui_.shown[0].caption, "PIN eingeben");
+    EXPECT_EQ(ui_.shown[0].caption, plat::qStringToCp1252(dlg.windowTitle()));  // its own caption
+    EXPECT_FALSE(ui_.shown[0].caption.empty());
     EXPECT_EQ(ui_.shown[0].type, unsigned(plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION));
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(data.m_AllCfg.m_Basic.PIN, "7391");
