@@ -212,13 +212,6 @@ bool HasKind(QWidget* w, const std::string& kind) {
     return false;
 }
 
-std::unique_ptr<QWidget> Load(unsigned id) {
-    std::string error;
-    std::unique_ptr<QWidget> w(plat::ui::loadTemplate(id, nullptr, &error));
-    EXPECT_TRUE(w) << error;
-    return w;
-}
-
 // The controls placed on the template itself, in template order.
 std::vector<QWidget*> Children(const QWidget* root) {
     const QList<QWidget*> list = root->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -279,7 +272,7 @@ TEST_F(BundleTest, EveryTemplateHoldsTheControlsOfTheTable) {
                 !(t.bundle == "Volmer" && std::string(library) == "Volmer_B.dll"))
                 continue;
             SCOPED_TRACE("template " + std::to_string(t.id));
-            auto root = Load(t.id);
+            auto root = LoadTemplate(t.id);
             if (!root) continue;
             EXPECT_EQ(Name(root.get()), "id_" + std::to_string(t.id));
             EXPECT_EQ(qobject_cast<QDialog*>(root.get()) == nullptr, t.page);
@@ -346,9 +339,9 @@ TEST_F(BundleTest, TemplatesFollowTheContractRules) {
 
         for (unsigned id : listed) {
             SCOPED_TRACE("template " + std::to_string(id));
-            auto root = Load(id);
+            auto root = LoadTemplate(id);
             if (!root) continue;
-            const auto& spec = *std::find_if(contract.begin(), contract.end(), [&](auto& t) { return t.id == id; });
+            const auto& spec = FindTemplate(contract, id);
             auto samePlace = [&](QWidget* a, QWidget* b) {
                 for (auto [x, y] : spec.samePlace) {
                     QWidget* wx = plat::ui::controlById(root.get(), x);
@@ -395,37 +388,30 @@ TEST_F(BundleTest, TemplatesFollowTheContractRules) {
 }
 
 TEST_F(BundleTest, KeyDialogFitsEveryGroupBesideTheKindFrame) {
-    // The key dialog stacks its groups 15 units right of frame 1720, level
-    // with its top, and sizes itself to the widest group and the frame's height.
     const auto contract = ReadContract();
-    const auto& spec = *std::find_if(contract.begin(), contract.end(), [](auto& t) { return t.id == 1700; });
+    const auto& spec = FindTemplate(contract, 1700);
     plat::ResourceLibrary res;
     Use(res, "Volmer_A.dll");
-    auto root = Load(1700);
+    auto root = LoadTemplate(1700);
     ASSERT_TRUE(root);
-    QWidget* frame = plat::ui::controlById(root.get(), 1720);
-    ASSERT_TRUE(frame);
-    const QPoint origin(frame->geometry().right() + 1 + 15, frame->geometry().top());
-    int widest = 0;
-    for (const auto& ids : spec.groups) {
-        SCOPED_TRACE("group " + std::to_string(ids.front()));
-        QRect anchor = plat::ui::controlById(root.get(), ids.front())->geometry();
-        widest = std::max(widest, anchor.width());
-        EXPECT_LE(origin.y() + anchor.height(), frame->geometry().bottom() + 1);
-    }
-    const QRect dialog(0, 0, origin.x() + widest + 18, frame->geometry().bottom() + 1 + 40);
+    const KeyDialogLayout k = KeyLayout(root.get(), spec);
+    ASSERT_FALSE(k.size.isEmpty());
+    for (const auto& ids : spec.groups)
+        EXPECT_LE(k.origin.y() + plat::ui::controlById(root.get(), ids.front())->height(), k.frame.bottom() + 1)
+            << ids.front();
+    const QRect dialog(QPoint(0, 0), k.size);
     for (int id : {1, 2, 1711, 1720})
         EXPECT_TRUE(dialog.contains(plat::ui::controlById(root.get(), id)->geometry())) << id;
     // Every kind radio sits inside the frame.
     for (int id = 1721; id <= 1738; ++id)
-        EXPECT_TRUE(frame->geometry().contains(plat::ui::controlById(root.get(), id)->geometry())) << id;
+        EXPECT_TRUE(k.frame.contains(plat::ui::controlById(root.get(), id)->geometry())) << id;
 }
 
 TEST_F(BundleTest, MsnNameLabelHoldsOneLengthDigit) {
     // The MSN dialog writes the name length where its label says 5.
     plat::ResourceLibrary res;
     Use(res, "Volmer_A.dll");
-    auto root = Load(1210);
+    auto root = LoadTemplate(1210);
     ASSERT_TRUE(root);
     auto* label = plat::ui::controlAs<QLabel>(root.get(), 1230);
     ASSERT_TRUE(label);
@@ -483,7 +469,7 @@ TEST_F(BundleTest, MenusAndToolBarCarryTheFrameCommands) {
 TEST_F(BundleTest, TelephonePicturesAreTransparentByTheKeyColour) {
     plat::ResourceLibrary res;
     Use(res, "Kestrum.dll");
-    auto editor = Load(101);
+    auto editor = LoadTemplate(101);
     ASSERT_TRUE(editor);
     const QRgb key = qRgb(255, 0, 255);
     for (unsigned id : {105u, 129u, 130u, 131u, 135u}) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ResourceLibrary.h"
+#include "TemplateLoader.h"
 
 struct ContractControl {
     std::string kind;
@@ -86,9 +89,45 @@ inline std::vector<ContractTemplate> ReadContract() {
     return out;
 }
 
+inline const ContractTemplate& FindTemplate(const std::vector<ContractTemplate>& contract, unsigned id) {
+    static const ContractTemplate none;
+    for (const auto& t : contract)
+        if (t.id == id) return t;
+    ADD_FAILURE() << "template " << id << " not in the table";
+    return none;
+}
+
+// The key dialog (1700) stacks its groups 15 units right of frame 1720, level
+// with its top, and sizes itself to the widest group and the frame's height.
+struct KeyDialogLayout {
+    QRect frame;
+    QPoint origin;
+    QSize size;
+};
+inline KeyDialogLayout KeyLayout(const QWidget* root, const ContractTemplate& spec) {
+    KeyDialogLayout k;
+    QWidget* frame = plat::ui::controlById(root, 1720);
+    if (!frame) return k;
+    k.frame = frame->geometry();
+    k.origin = QPoint(k.frame.right() + 1 + 15, k.frame.top());
+    int widest = 0;
+    for (const auto& ids : spec.groups)
+        if (QWidget* anchor = plat::ui::controlById(root, ids.front())) widest = std::max(widest, anchor->width());
+    k.size = QSize(k.origin.x() + widest + 18, k.frame.bottom() + 1 + 40);
+    return k;
+}
+
 // The bundle library that holds a template of the table.
 inline const char* BundleFile(const std::string& bundle) {
     return bundle == "Kestrum" ? "Kestrum.dll" : "Volmer_A.dll";
+}
+
+// Template id of the current resource source, owned by the caller.
+inline std::unique_ptr<QWidget> LoadTemplate(unsigned id) {
+    std::string error;
+    std::unique_ptr<QWidget> w(plat::ui::loadTemplate(id, nullptr, &error));
+    EXPECT_TRUE(w) << error;
+    return w;
 }
 
 class BundleTest : public ::testing::Test {

@@ -31,13 +31,6 @@ void Save(const QImage& img, const QString& path) {
     EXPECT_TRUE(img.save(path, "PNG")) << path.toStdString();
 }
 
-std::unique_ptr<QWidget> Load(unsigned id) {
-    std::string error;
-    std::unique_ptr<QWidget> w(plat::ui::loadTemplate(id, nullptr, &error));
-    EXPECT_TRUE(w) << error;
-    return w;
-}
-
 }  // namespace
 
 TEST_F(BundleTest, EveryTemplateRendersToAPicture) {
@@ -48,7 +41,7 @@ TEST_F(BundleTest, EveryTemplateRendersToAPicture) {
         for (const auto& t : contract) {
             if (t.bundle != bundle) continue;
             SCOPED_TRACE(t.id);
-            auto w = Load(t.id);
+            auto w = LoadTemplate(t.id);
             if (!w) continue;
             QImage img = Render(w.get());
             EXPECT_EQ(img.size(), w->size());
@@ -61,16 +54,14 @@ TEST_F(BundleTest, KeyDialogGroupsRenderInTheirPlace) {
     // As the key dialog does it: each group moved beside frame 1720 and shown
     // alone, the dialog sized to the widest group.
     const auto contract = ReadContract();
-    const auto& spec = *std::find_if(contract.begin(), contract.end(), [](auto& t) { return t.id == 1700; });
+    const auto& spec = FindTemplate(contract, 1700);
     plat::ResourceLibrary res;
     Use(res, "Volmer_A.dll");
-    auto w = Load(1700);
+    auto w = LoadTemplate(1700);
     ASSERT_TRUE(w);
-    QRect frame = plat::ui::controlById(w.get(), 1720)->geometry();
-    QPoint origin(frame.right() + 1 + 15, frame.top());
-    int widest = 0;
-    for (const auto& ids : spec.groups) widest = std::max(widest, plat::ui::controlById(w.get(), ids.front())->width());
-    w->resize(origin.x() + widest + 18, frame.bottom() + 1 + 40);
+    const KeyDialogLayout k = KeyLayout(w.get(), spec);
+    const QPoint origin = k.origin;
+    w->resize(k.size);
     for (const auto& ids : spec.groups) {
         QPoint anchor = plat::ui::controlById(w.get(), ids.front())->pos();
         for (int id : ids) {
@@ -87,7 +78,7 @@ TEST_F(BundleTest, KeyDialogGroupsRenderInTheirPlace) {
 TEST_F(BundleTest, MacroEditorRendersWithEachPicture) {
     plat::ResourceLibrary res;
     Use(res, "Kestrum.dll");
-    auto w = Load(101);
+    auto w = LoadTemplate(101);
     ASSERT_TRUE(w);
     QImage base = Render(w.get());
     for (unsigned id : {105u, 129u, 130u, 131u, 135u}) {
