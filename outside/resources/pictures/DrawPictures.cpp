@@ -1,16 +1,26 @@
 // Draws the pictures of the resource bundles: the tool-bar strip and icon 110 of
-// the edition libraries and the telephone pictures of the macro editor's library.
-// Usage: DrawPictures <edition bitmaps folder> <macro-editor bitmaps folder>
+// the edition libraries and the telephone pictures of the macro editor's library,
+// and writes the macro editor's key maps, whose hit rectangles are the keys as
+// drawn.
+// Usage: DrawPictures <edition bitmaps> <macro-editor bitmaps> <key-map folder>
 // The telephone pictures are transparent where they hold the key colour
 // RGB(255, 0, 255) exactly; the body's outline is drawn without smoothing so
 // that no blended pixels lie between the key colour and the telephone.
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ProfileFile.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -20,6 +30,28 @@ const QColor kBodyDark(150, 154, 162);
 const QColor kDisplay(176, 200, 160);
 const QColor kKeyFace(248, 248, 250);
 const QColor kKeyEdge(110, 114, 122);
+
+// A key as drawn: its name in the key list and its rectangle in the picture.
+struct DrawnKey {
+    QString name;
+    int code;
+    QRect rect;
+};
+
+// Key codes of the macro format: 0 to 9 take one nibble; the others take two,
+// with a high nibble of 0xA or more and no nibble 0xF.
+class KeyCodes {
+public:
+    explicit KeyCodes(int first) : next_(first) {}
+    int take() {
+        int code = next_++;
+        if ((next_ & 0x0F) == 0x0F) ++next_;
+        return code;
+    }
+
+private:
+    int next_;
+};
 
 // A telephone picture: body, handset, display, dial pad and programmable keys.
 struct Phone {
@@ -31,7 +63,9 @@ struct Phone {
     bool module;  // key-extension module at the right
 };
 
-void drawKey(QPainter& p, const QRect& r, const QString& text, bool led = false) {
+void drawKey(QPainter& p, const QRect& r, const QString& text, bool led, std::vector<DrawnKey>& keys,
+             const QString& name, int code) {
+    keys.push_back({name, code, r});
     p.setPen(kKeyEdge);
     p.setBrush(kKeyFace);
     p.drawRoundedRect(r, 3, 3);
@@ -55,7 +89,7 @@ void drawBody(QPainter& p, const QRect& r) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-QImage drawPhone(const Phone& ph, const char* model) {
+QImage drawPhone(const Phone& ph, const char* model, std::vector<DrawnKey>& keys) {
     const int moduleWidth = ph.module ? 130 : 0;
     QImage img(ph.width + moduleWidth, ph.height, QImage::Format_RGB32);
     img.fill(kKey);
@@ -89,22 +123,32 @@ QImage drawPhone(const Phone& ph, const char* model) {
 
     // Dial pad: 3 x 4 keys.
     const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
+    const int digitCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0, 0xAB};
     int padTop = display.bottom() + 20;
-    for (int i = 0; i < 12; ++i) drawKey(p, QRect(left + (i % 3) * 30, padTop + (i / 3) * 26, 24, 20), digits[i]);
-    // Loudspeaker, redial and the like below the pad.
+    for (int i = 0; i < 12; ++i)
+        drawKey(p, QRect(left + (i % 3) * 30, padTop + (i / 3) * 26, 24, 20), digits[i], false, keys,
+                i == 9    ? QString("Stern")
+                : i == 11 ? QString("Raute")
+                          : QString(digits[i]),
+                digitCodes[i]);
+    // Enquiry, redial and loudspeaker below the pad.
     const char* fn[] = {"R", "W", "L"};
-    for (int i = 0; i < 3; ++i) drawKey(p, QRect(left + i * 30, padTop + 4 * 26 + 8, 24, 16), fn[i]);
+    const char* fnNames[] = {"Rückfrage", "Wahlwiederholung", "Lautsprecher"};
+    for (int i = 0; i < 3; ++i)
+        drawKey(p, QRect(left + i * 30, padTop + 4 * 26 + 8, 24, 16), fn[i], false, keys, fnNames[i], 0xAC + i);
 
     // Programmable keys: columns right of the pad, each with a label strip and an LED.
     int colLeft = left + 3 * 30 + 12;
     int colWidth = ph.keyColumns > 0 ? (right - colLeft) / ph.keyColumns : 0;
+    KeyCodes function(0xB0);
     for (int c = 0; c < ph.keyColumns; ++c) {
         QRect strip(colLeft + c * colWidth, padTop - 6, colWidth - 6, ph.keysPerColumn * 22 + 6);
         p.setPen(kBodyDark);
         p.setBrush(QColor(236, 236, 228));
         p.drawRect(strip);
         for (int k = 0; k < ph.keysPerColumn; ++k)
-            drawKey(p, QRect(strip.left() + 4, strip.top() + 4 + k * 22, strip.width() - 20, 16), {}, true);
+            drawKey(p, QRect(strip.left() + 4, strip.top() + 4 + k * 22, strip.width() - 20, 16), {}, true, keys,
+                    QString("Funktionstaste %1").arg(c * ph.keysPerColumn + k + 1), function.take());
     }
 
     // Loudspeaker grille below the keys.
@@ -118,10 +162,11 @@ QImage drawPhone(const Phone& ph, const char* model) {
         drawBody(p, mod);
         p.setPen(QColor(40, 42, 48));
         p.drawText(QRect(mod.left(), mod.top() + 6, mod.width(), 14), Qt::AlignCenter, "R900");
+        KeyCodes module(0xD0);
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 12; ++k)
                 drawKey(p, QRect(mod.left() + 10 + c * 58, mod.top() + 28 + k * ((mod.height() - 40) / 12), 36, 16), {},
-                        true);
+                        true, keys, QString("R900 Taste %1").arg(c * 12 + k + 1), module.take());
     }
     return img;
 }
@@ -243,6 +288,34 @@ QImage drawIcon() {
     return img;
 }
 
+void putInt32(uint8_t* at, int32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+// The key map: section "PhoneKeys", one 68-byte entry "Key %X" per key code
+// (name, code, a spare byte, the hit rectangle as four little-endian integers).
+bool saveKeyMap(const std::vector<DrawnKey>& keys, const QString& path) {
+    QFile::remove(path);
+    plat::ProfileFile map;
+    map.load(path.toStdString());
+    for (const DrawnKey& k : keys) {
+        uint8_t entry[68] = {};
+        std::string name = plat::qStringToCp1252(k.name);
+        std::memcpy(entry, name.data(), std::min<size_t>(name.size(), 49));
+        entry[50] = uint8_t(k.code);
+        putInt32(entry + 52, k.rect.left());
+        putInt32(entry + 56, k.rect.top());
+        putInt32(entry + 60, k.rect.left() + k.rect.width());
+        putInt32(entry + 64, k.rect.top() + k.rect.height());
+        map.setStruct("PhoneKeys", "Key " + QString::number(k.code, 16).toUpper().toStdString(), entry, sizeof entry);
+    }
+    if (!map.save()) {
+        std::fprintf(stderr, "DrawPictures: cannot write %s: %s\n", qPrintable(path), map.errorText().c_str());
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage& img, const QString& path) {
     if (!img.save(path, "PNG")) {
         std::fprintf(stderr, "DrawPictures: cannot write %s\n", qPrintable(path));
@@ -255,26 +328,32 @@ bool save(const QImage& img, const QString& path) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: DrawPictures <edition bitmaps> <macro-editor bitmaps>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: DrawPictures <edition bitmaps> <macro-editor bitmaps> <key maps>\n");
         return 2;
     }
     QString edition = QString::fromLocal8Bit(argv[1]);
     QString macro = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(edition);
-    QDir().mkpath(macro);
+    QString maps = QString::fromLocal8Bit(argv[3]);
+    for (const QString& dir : {edition, macro, maps}) QDir().mkpath(dir);
     bool ok = save(drawToolBar(), edition + "/110.png") && save(drawIcon(), edition + "/icon_110.png");
     struct Picture {
         int id;
         const char* model;
+        const char* map;
         Phone phone;
     };
     const Picture pictures[] = {
-        {129, "KV600", {250, 380, 1, 7, 2, false}},  {105, "KV600", {250, 380, 1, 7, 2, true}},
-        {131, "KV620", {300, 380, 2, 7, 3, false}},  {130, "KV620", {300, 380, 2, 7, 3, true}},
-        {135, "KV605", {300, 380, 2, 10, 3, false}},
+        {129, "KV600", "KV600.map", {250, 380, 1, 7, 2, false}},
+        {105, "KV600", "KV600R900.map", {250, 380, 1, 7, 2, true}},
+        {131, "KV620", "KV620.map", {300, 380, 2, 7, 3, false}},
+        {130, "KV620", "KV620R900.map", {300, 380, 2, 7, 3, true}},
+        {135, "KV605", "KV605.map", {300, 380, 2, 10, 3, false}},
     };
-    for (const auto& pic : pictures)
-        ok = ok && save(drawPhone(pic.phone, pic.model), QString("%1/%2.png").arg(macro).arg(pic.id));
+    for (const auto& pic : pictures) {
+        std::vector<DrawnKey> keys;
+        ok = ok && save(drawPhone(pic.phone, pic.model, keys), QString("%1/%2.png").arg(macro).arg(pic.id)) &&
+             saveKeyMap(keys, maps + "/" + pic.map);
+    }
     return ok ? 0 : 1;
 }

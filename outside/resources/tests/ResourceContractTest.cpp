@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "CListCtrl_RepBar.h"
+#include "ProfileFile.h"
 #include "ResourceLibrary.h"
 #include "TemplateContract.h"
 #include "TemplateLoader.h"
@@ -492,5 +493,56 @@ TEST_F(BundleTest, TelephonePicturesAreTransparentByTheKeyColour) {
         EXPECT_GT(telephone, img.width() * img.height() / 2);
         // The picture is drawn at 0, 0: the editor's controls lie beside it.
         for (QWidget* w : Children(editor.get())) EXPECT_GE(w->geometry().left(), img.width()) << Name(w);
+    }
+}
+
+TEST_F(BundleTest, KeyMapsMatchTheirPictures) {
+    // The macro editor's key maps lie in the program directory; their hit
+    // rectangles are keys of the picture of the same telephone.
+    struct Case {
+        const char* map;
+        unsigned picture;
+        int keys;
+    };
+    const Case cases[] = {
+        {"KV600.map", 129, 22},     {"KV600R900.map", 105, 46}, {"KV620.map", 131, 29},
+        {"KV620R900.map", 130, 53}, {"KV605.map", 135, 35},
+    };
+    plat::ResourceLibrary res;
+    Use(res, "Kestrum.dll");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        QImage img = plat::ui::loadBitmap(c.picture).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(img.isNull());
+        std::vector<QRect> rects;
+        std::set<std::string> names;
+        int digits = 0;
+        for (int k = 0; k < 256; ++k) {
+            uint8_t e[68];
+            if (!plat::GetPrivateProfileStruct("PhoneKeys", "Key " + QString::number(k, 16).toUpper().toStdString(), e,
+                                               sizeof e, c.map))
+                continue;
+            SCOPED_TRACE(k);
+            auto int32 = [&](int at) {
+                return int32_t(e[at] | e[at + 1] << 8 | e[at + 2] << 16 | uint32_t(e[at + 3]) << 24);
+            };
+            ASSERT_NE(std::find(e, e + 50, 0), e + 50) << "name not terminated";
+            std::string name(reinterpret_cast<const char*>(e));
+            EXPECT_FALSE(name.empty());
+            EXPECT_TRUE(names.insert(name).second) << "name twice: " << name;
+            // A code the macro nibbles keep: one nibble 0 to 9, or two from 0xA0 on without 0xF.
+            EXPECT_EQ(e[50], k);
+            if (k < 10)
+                ++digits;
+            else
+                EXPECT_TRUE(k >= 0xA0 && (k & 0x0F) != 0x0F) << "code does not survive the macro format";
+            QRect r(QPoint(int32(52), int32(56)), QPoint(int32(60) - 1, int32(64) - 1));
+            EXPECT_TRUE(img.rect().contains(r));
+            EXPECT_NE(img.pixel(r.center()), qRgb(255, 0, 255));
+            for (const QRect& other : rects) EXPECT_FALSE(other.intersects(r));
+            rects.push_back(r);
+        }
+        EXPECT_EQ(digits, 10);
+        EXPECT_EQ(int(rects.size()), c.keys);
     }
 }
