@@ -113,20 +113,16 @@ public:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         auto* target = static_cast<QWidget*>(watched);
         if (target != root_ && !root_->isAncestorOf(target)) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        // A key that the first widget leaves goes on to its parents; it is
-        // filtered once.
-        if (key == last_ && key->timestamp() == lastTime_) return false;
-        last_ = key;
-        lastTime_ = key->timestamp();
-        return fn_(key, target);
+        // A key goes to the focus widget first and then, when left, on to its
+        // parents; only the first delivery is filtered.
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : target->window();
+        if (target != first) return false;
+        return fn_(static_cast<QKeyEvent*>(event), target);
     }
 
 private:
     QWidget* root_;
     std::function<bool(QKeyEvent*, QWidget*)> fn_;
-    const QKeyEvent* last_ = nullptr;
-    quint64 lastTime_ = 0;
 };
 
 bool equalsNoCase(const QString& a, const std::string& b, bool prefix) {

@@ -78,7 +78,7 @@ void DataExchange::Text(int id, std::string& value, int maxChars) {
     if (!w) return;
     auto* edit = qobject_cast<QLineEdit*>(w);
     if (!m_bSaveAndValidate) {
-        if (edit && maxChars >= 0) LengthLimit::Set(edit, maxChars);
+        LimitText(edit, maxChars, value);
         SetControlText(w, value);
         return;
     }
@@ -197,7 +197,7 @@ void DataExchange::ComboText(int id, std::string& value, int maxChars) {
     if (!combo) return;
     if (!m_bSaveAndValidate) {
         if (combo->isEditable()) {
-            if (maxChars >= 0 && combo->lineEdit()) LengthLimit::Set(combo->lineEdit(), maxChars);
+            LimitText(combo->lineEdit(), maxChars, value);
             combo->setEditText(cp1252ToQString(value));
         } else {
             int i = FindStringPrefix(combo, -1, value);
@@ -205,8 +205,9 @@ void DataExchange::ComboText(int id, std::string& value, int maxChars) {
         }
         return;
     }
-    std::string text = combo->isEditable() ? qStringToCp1252(combo->currentText())
-                                           : (combo->currentIndex() >= 0 ? qStringToCp1252(combo->currentText()) : "");
+    // A list without a selection keeps the member, as ComboIndex does.
+    if (!combo->isEditable() && combo->currentIndex() < 0) return;
+    std::string text = qStringToCp1252(combo->currentText());
     if (maxChars >= 0 && cp1252ToQString(text).size() > maxChars) {
         Fail(combo, TooLongText(maxChars));
         return;
@@ -237,24 +238,17 @@ void DataExchange::DateTime(int id, DateTimeValue& value) {
              dt.time().hour(), dt.time().minute(), dt.time().second()};
 }
 
-LengthLimit::LengthLimit(QLineEdit* edit, int maxChars) : QValidator(edit), edit_(edit), maxChars_(maxChars) {}
-
-QValidator::State LengthLimit::validate(QString& input, int&) const {
-    if (maxChars_ < 0 || input.size() <= maxChars_ || input.size() <= edit_->text().size()) return Acceptable;
-    return Invalid;
-}
-
-int LengthLimit::Of(const QLineEdit* edit) {
-    auto* limit = edit ? dynamic_cast<const LengthLimit*>(edit->validator()) : nullptr;
-    return limit ? limit->MaxChars() : -1;
-}
-
-void LengthLimit::Set(QLineEdit* edit, int maxChars) {
-    if (!edit) return;
-    if (auto* limit = dynamic_cast<LengthLimit*>(const_cast<QValidator*>(edit->validator())))
-        limit->SetMaxChars(maxChars);
-    else
-        edit->setValidator(new LengthLimit(edit, maxChars));
+void DataExchange::LimitText(QLineEdit* edit, int maxChars, const std::string& shown) {
+    if (!edit || maxChars < 0) return;
+    edit->setProperty("tvxLimit", maxChars);
+    edit->setMaxLength(std::max<int>(maxChars, int(cp1252ToQString(shown).size())));
+    if (edit->property("tvxLimitWatched").toBool()) return;
+    edit->setProperty("tvxLimitWatched", true);
+    // Once the text fits, the limit is the real one again.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        int limit = edit->property("tvxLimit").toInt();
+        if (text.size() <= limit && edit->maxLength() > limit) edit->setMaxLength(limit);
+    });
 }
 
 }  // namespace plat::ui

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QValidator>
-
 class QLineEdit;
 class QWidget;
 
@@ -47,7 +45,7 @@ public:
     void Bind(int id, Control& control);
 
     // An edit's text. maxChars >= 0 limits typing; storing refuses a longer
-    // text, loading shows it whole.
+    // text, loading shows it whole (the edit then takes no more than that).
     void Text(int id, std::string& value, int maxChars = -1);
     // A number in an edit; storing refuses what is not a number or lies
     // outside [low, high].
@@ -64,9 +62,9 @@ public:
     // storing without a selection keeps the member. validCount >= 0 is the
     // record's range: items from that index on are removed at loading.
     void ComboIndex(int id, int& value, int validCount = -1);
-    // Combo text: an editable combo's text, else the selected item's text;
-    // loading selects the first item that starts with the text (an editable
-    // combo takes the text as it is).
+    // Combo text: an editable combo's text, else the selected item's text
+    // (no selection keeps the member); loading selects the first item that
+    // starts with the text (an editable combo takes the text as it is).
     void ComboText(int id, std::string& value, int maxChars = -1);
     void Slider(int id, int& value);
     void DateTime(int id, DateTimeValue& value);
@@ -79,27 +77,14 @@ public:
     static std::string TooLongText(int maxChars);
     static std::string IntText(int64_t low, int64_t high, bool ranged, bool isUnsigned);
 
+    // Limits typing into the edit to maxChars, or to the length of the text
+    // it will show when that is longer.
+    static void LimitText(QLineEdit* edit, int maxChars, const std::string& shown);
+
 private:
     QWidget* control(int id);
     QWidget* root_;
     bool failed_ = false;
-};
-
-// Refuses user input that makes an edit's text longer than its limit while it
-// is already at or above it; a text set by the program is kept whole.
-class LengthLimit : public QValidator {
-public:
-    LengthLimit(QLineEdit* edit, int maxChars);
-    State validate(QString& input, int& pos) const override;
-    int MaxChars() const { return maxChars_; }
-    void SetMaxChars(int maxChars) { maxChars_ = maxChars; }
-    // The edit's limit, -1 when it has none.
-    static int Of(const QLineEdit* edit);
-    static void Set(QLineEdit* edit, int maxChars);
-
-private:
-    QLineEdit* edit_;
-    int maxChars_;
 };
 
 }  // namespace plat::ui

@@ -34,7 +34,7 @@ bool PropertySheet::InsertPage(int index, PropertyPage* page) {
     page->sheet_ = this;
     page->firstSetActive_ = true;
     pages_.insert(pages_.begin() + index, page);
-    connect(page, &QObject::destroyed, this, [this] { prune(); });
+    connect(page, &QObject::destroyed, this, [this, page] { forget(page); });
     {
         QSignalBlocker block(tabs_);
         tabs_->insertTab(index, page->Caption());
@@ -118,9 +118,13 @@ void PropertySheet::activate(int index) {
     page->OnSetActive();
 }
 
-void PropertySheet::prune() {
+void PropertySheet::forget(const QObject* page) {
+    prune(page);
+}
+
+void PropertySheet::prune(const QObject* gone) {
     for (size_t i = 0; i < pages_.size();) {
-        if (pages_[i]) {
+        if (pages_[i] && pages_[i] != gone) {
             ++i;
             continue;
         }

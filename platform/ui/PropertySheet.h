@@ -50,7 +50,10 @@ protected:
 
 private:
     void activate(int index);
-    void prune();
+    // Drops pages that were deleted (gone: one being deleted now, whose
+    // pointer is still set while its widget part goes).
+    void prune(const QObject* gone = nullptr);
+    void forget(const QObject* page);
     void layoutPages();
 
     QTabBar* tabs_;

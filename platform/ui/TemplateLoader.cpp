@@ -155,28 +155,10 @@ bool readTemplate(unsigned id, QByteArray& text, std::string& error) {
     return true;
 }
 
-bool buildTemplate(unsigned id, QWidget* root, std::string* error) {
-    std::string reason;
-    QByteArray text;
-    if (!readTemplate(id, text, reason)) {
-        if (error) *error = reason;
-        return false;
-    }
-    QBuffer buffer(&text);
-    buffer.open(QIODevice::ReadOnly);
-    TemplateLoader loader;
-    loader.setRoot(root);
-    QWidget* built = loader.load(&buffer, root->parentWidget());
-    if (built != root) {
-        // A load that failed before the top widget leaves the root untouched.
-        if (built) delete built;
-        if (error) *error = "template " + std::to_string(id) + ": " + loader.errorString().toStdString();
-        return false;
-    }
-    return true;
-}
+namespace {
 
-QWidget* loadTemplate(unsigned id, QWidget* parent, std::string* error) {
+// Loads template id with the loader; null when it is missing or does not load.
+QWidget* loadWith(TemplateLoader& loader, unsigned id, QWidget* parent, std::string* error) {
     std::string reason;
     QByteArray text;
     if (!readTemplate(id, text, reason)) {
@@ -185,10 +167,28 @@ QWidget* loadTemplate(unsigned id, QWidget* parent, std::string* error) {
     }
     QBuffer buffer(&text);
     buffer.open(QIODevice::ReadOnly);
-    TemplateLoader loader;
     QWidget* w = loader.load(&buffer, parent);
     if (!w && error) *error = "template " + std::to_string(id) + ": " + loader.errorString().toStdString();
     return w;
+}
+
+}  // namespace
+
+bool buildTemplate(unsigned id, QWidget* root, std::string* error) {
+    TemplateLoader loader;
+    loader.setRoot(root);
+    QWidget* built = loadWith(loader, id, root->parentWidget(), error);
+    if (built && built != root) {
+        // Another top widget than the root: the template is not usable here.
+        delete built;
+        if (error) *error = "template " + std::to_string(id) + ": not built into the widget";
+    }
+    return built == root;
+}
+
+QWidget* loadTemplate(unsigned id, QWidget* parent, std::string* error) {
+    TemplateLoader loader;
+    return loadWith(loader, id, parent, error);
 }
 
 QWidget* controlById(const QWidget* root, int id) {
