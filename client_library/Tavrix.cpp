@@ -8,6 +8,7 @@
 #include "LinkHandleTable.h"
 #include "Process.h"
 #include "Trace.h"
+#include "Window.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ int32_t Tavrix_Write(uint32_t hLink, const uint8_t* pData, uint32_t uiLength) {
         TraceLine(kTag, "Tavrix_Write() inalid handle!");
         return 0;
     }
-    return static_cast<int32_t>(link->Write(pData, uiLength));
+    const uint32_t written = link->Write(pData, uiLength);
+    // The server sleeps until there is work: tell it a block waits.
+    if (written) plat::pokeWorkLoop("Tavrixs");
+    return static_cast<int32_t>(written);
 }
 
 }  // extern "C"
@@ -109,6 +113,8 @@ CTavrixd::CTavrixd() = default;
 CTavrixd& CTavrixd::operator=(const CTavrixd&) = default;
 
 extern "C" {
-TAVRIX_API int fnTavrixd() { return 42; }
+TAVRIX_API int fnTavrixd() {
+    return 42;
+}
 TAVRIX_API int nTavrixd = 0;
 }

@@ -114,6 +114,8 @@ CLinkL2_Tavrix* CServer_Tavrix::GetLink(unsigned uiCom, unsigned uiService) {
 int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam) {
     const PortKind kind = KindOfPort(uiCom);
     if (kind == PortKind::S0) Trace("LinkAdd() - S0 ");
+    // A telephone that went is not waited for: its port opens anew at once.
+    if (m_pDevice[uiCom] && !m_pDevice[uiCom]->Present()) PortGone(uiCom);
     if (m_pDevice[uiCom]) return 1;  // later links share the port as it is (the S0 call dialled for the first)
     char text[128];
     PortOpen p;
@@ -140,6 +142,7 @@ int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t i
             return 0;
     }
     p.name = name;
+    p.wake = m_Wake;
     std::unique_ptr<PortDevice> dev = m_pFactory->Create(kind, uiCom);
     if (!dev) {
         std::snprintf(text, sizeof text, "LinkAdd() build %s object new fails!", DeviceClassName(kind));
@@ -196,6 +199,16 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
     return 1;
 }
 
+void CServer_Tavrix::PortGone(unsigned uiCom) {
+    Trace("PortGone() device gone, links closed!");
+    for (unsigned s = 0; s < kTableSize; ++s) {
+        CLinkL2_Tavrix* link = m_pLink[uiCom][s].get();
+        if (!link) continue;
+        if (link->GetState() != LINKL2STATE_IDLE && link->GetState() != LINKL2STATE_DISCONNECTING) link->Close(1);
+        LinkDel(uiCom, s);
+    }
+}
+
 int CServer_Tavrix::SetLinkOwner(unsigned uiCom, unsigned uiService, uint32_t pid) {
     if (!GetLink(uiCom, uiService)) return 0;
     m_uiOwnerPid[uiCom][uiService] = pid;
@@ -239,7 +252,9 @@ int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {
         Trace("LinkDel() uiCom don't exist");
         return 0;
     }
-    WaitMs(100);  // lets the last frames leave the line before the port closes
+    // Lets the last frames leave the line before the port closes; a device
+    // that has gone takes nothing more.
+    if (m_pDevice[uiCom]->Present()) WaitMs(100);
     m_pDevice[uiCom].reset();
     return result;
 }
@@ -260,8 +275,18 @@ unsigned CServer_Tavrix::DeviceRead(unsigned port, uint8_t* buffer, unsigned siz
     return DevicePresent(port) ? m_pDevice[port]->Read(buffer, size) : 0;
 }
 
+void CServer_Tavrix::WaitSet(const std::function<void(int fd, bool writable)>& watch) {
+    for (unsigned port = 1; port < kTableSize; ++port) {
+        if (!m_pDevice[port]) continue;
+        bool writable = false;
+        const int fd = m_pDevice[port]->WaitFd(&writable);
+        if (fd >= 0) watch(fd, writable);
+    }
+}
+
 int CServer_Tavrix::Update() {
     int busy = 0;
+    int moved = 0;
     uint8_t* scan = m_pScanBuf.get();
 
     for (unsigned port = 0; port < kTableSize; ++port) {
@@ -276,10 +301,12 @@ int CServer_Tavrix::Update() {
                 link->GetState() != LINKL2STATE_DISCONNECTING) {
                 Trace("Update() device gone, link closed!");
                 link->Close(1);
+                moved = 1;
             }
             if (DeviceTxSpace(port)) {
                 const unsigned len = link->Read(scan, m_uiScanSize);
                 if (len) {
+                    moved = 1;
                     if (written && m_uiTimerWriteDelay) {
                         Trace("Update() WAIT FOR LAZY DEVICE");
                         WaitMs(m_uiTimerWriteDelay);
@@ -294,9 +321,10 @@ int CServer_Tavrix::Update() {
             } else {
                 Trace("Scan() no TxSpace");
             }
-            if (link->GetState() == LINKL2STATE_IDLE)
+            if (link->GetState() == LINKL2STATE_IDLE) {
                 LinkDel(port, service);
-            else
+                moved = 1;
+            } else
                 busy = 1;
         }
     }
@@ -305,9 +333,11 @@ int CServer_Tavrix::Update() {
         if (!DevicePresent(port)) continue;
         busy = 1;
         while (unsigned len = DeviceRead(port, scan, m_uiScanSize)) {
+            moved = 1;
             const unsigned service = ReadService(scan, len);
             if (service < kTableSize && m_pLink[port][service]) m_pLink[port][service]->Write(scan, len);
         }
     }
+    m_bMoved = moved;
     return busy;
 }

@@ -99,13 +99,13 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
              return io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 1);
          },
          {"Open() GetCommModemStatus() fails!"}},
-        {"baud rate the kernel does not know",
+        {"baud rate 0",
          [](plat::testing::TestPty& pty) {
              plat::setSerialDevicePath(3, pty.slave());
              CFile_IOFrame io;
-             return io.Open("COM3", kMaxFrame, 4, 12345, 1, 0, 0);
+             return io.Open("COM3", kMaxFrame, 4, 0, 1, 0, 0);
          },
-         {"baud rate 12345 not supported", "Open() SetCommState fails!"}},
+         {"baud rate 0 not supported", "Open() SetCommState fails!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +136,8 @@ TEST(CFile_IOFrame, LineSettingsFollowTheParameters) {
         bool crtscts;
         speed_t speed;
     };
-    const Case cases[] = {{1, 57600, true, B57600}, {2, 9600, false, B9600}, {0, 115200, false, B115200},
-                          {3, 19200, true, B19200}};
+    const Case cases[] = {
+        {1, 57600, true, B57600}, {2, 9600, false, B9600}, {0, 115200, false, B115200}, {3, 19200, true, B19200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtsCtsFlow);
         plat::testing::TempSession session;

@@ -82,7 +82,7 @@ TEST(SerialPorts, LineSettings) {
     };
     const Case cases[] = {
         {{57600, true}, true, true, B57600},     {{9600, false}, true, false, B9600},
-        {{115200, false}, true, false, B115200}, {{12345, false}, false, false, B0},
+        {{115200, false}, true, false, B115200}, {{12345, false}, true, false, B38400},
         {{0, false}, false, false, B0},
     };
     for (const auto& c : cases) {
@@ -94,6 +94,7 @@ TEST(SerialPorts, LineSettings) {
         EXPECT_EQ(cfgetospeed(&t), c.speed);
         EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+        EXPECT_NE(t.c_cflag & HUPCL, 0u) << "DTR and RTS drop at close";
         // Nothing may translate or swallow a byte.
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK), 0u);
         EXPECT_EQ(t.c_oflag & OPOST, 0u);
