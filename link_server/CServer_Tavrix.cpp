@@ -114,8 +114,6 @@ CLinkL2_Tavrix* CServer_Tavrix::GetLink(unsigned uiCom, unsigned uiService) {
 int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam) {
     const PortKind kind = KindOfPort(uiCom);
     if (kind == PortKind::S0) Trace("LinkAdd() - S0 ");
-    // A telephone that went is not waited for: its port opens anew at once.
-    if (m_pDevice[uiCom] && !m_pDevice[uiCom]->Present()) PortGone(uiCom);
     if (m_pDevice[uiCom]) return 1;  // later links share the port as it is (the S0 call dialled for the first)
     char text[128];
     PortOpen p;
@@ -162,6 +160,8 @@ int CServer_Tavrix::LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd,
                             int bConnect, const char* pszParam, int32_t iParam) {
     Trace("LinkAdd().");
     if (!CheckComService(uiCom, uiService)) return 0;
+    // A telephone that went is not waited for: its port opens anew at once.
+    if (m_pDevice[uiCom] && !m_pDevice[uiCom]->Present()) PortGone(uiCom);
     if (m_pLink[uiCom][uiService]) {
         Trace("LinkAdd() uiCom/uiService pair used!");
         return 0;
@@ -332,11 +332,14 @@ int CServer_Tavrix::Update() {
     for (unsigned port = 1; port < kTableSize; ++port) {
         if (!DevicePresent(port)) continue;
         busy = 1;
+        const int present = m_pDevice[port]->Present();
         while (unsigned len = DeviceRead(port, scan, m_uiScanSize)) {
             moved = 1;
             const unsigned service = ReadService(scan, len);
             if (service < kTableSize && m_pLink[port][service]) m_pLink[port][service]->Write(scan, len);
         }
+        // A device found gone while reading: the next pass ends its links.
+        if (present && !m_pDevice[port]->Present()) moved = 1;
     }
     m_bMoved = moved;
     return busy;
