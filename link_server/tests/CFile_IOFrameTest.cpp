@@ -148,8 +148,21 @@ TEST(CFile_IOFrame, LineSettingsFollowTheParameters) {
         const termios t = pty.Settings();
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
         EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_NE(t.c_cflag & HUPCL, 0u) << "a telephone watching DTR sees the port close";
         EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    }
+}
+
+TEST(CFile_IOFrame, OpensAtEveryRateTheLineTakes) {
+    for (uint32_t baud : {110u, 14400u, 56000u, 128000u, 256000u}) {
+        SCOPED_TRACE(baud);
+        plat::testing::TempSession session;
+        plat::testing::TestPty pty;
+        plat::setSerialDevicePath(3, pty.slave());
+        CFile_IOFrame io;
+        EXPECT_EQ(io.Open("COM3", kMaxFrame, 4, baud, 1, 0, 0), 1);
+        EXPECT_EQ(pty.Baud(), baud);
     }
 }
 
