@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
   libqt6opengl6-dev
   clang libclang-rt-14-dev
+  passwd  # useradd and userdel, for the tests that need a second user
 )
 
 missing=()
