@@ -83,8 +83,8 @@ bool isRegularOrMissing(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-// Unix98 pseudo-terminal slaves have the majors 136..143.
-bool isPseudoTerminal(int fd) {
+// The slave side of a Unix98 pseudo-terminal (majors 136..143).
+bool isPtySlave(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     const unsigned m = major(st.st_rdev);
@@ -205,7 +205,7 @@ bool SerialPort::open(const std::string& path, std::string* why) {
         setWhy(why, reasonOf(err));
         return false;
     }
-    if (!isPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) != 0) {
+    if (!isPtySlave(fd) && ::ioctl(fd, TIOCEXCL) != 0) {
         const int err = errno;
         ::close(fd);
         setWhy(why, reasonOf(err));
@@ -214,6 +214,7 @@ bool SerialPort::open(const std::string& path, std::string* why) {
     ::tcflush(fd, TCIFLUSH);  // what came in before this open is stale
     m_fd = fd;
     m_bGone = false;
+    m_pseudo = isPtySlave(fd);
     return true;
 }
 
@@ -261,6 +262,10 @@ bool SerialPort::modemLines(unsigned* lines, std::string* why) const {
         setWhy(why, "not open");
         return false;
     }
+    if (m_pseudo) {
+        *lines = DSR | CTS;
+        return true;
+    }
     if (::ioctl(m_fd, TIOCMGET, &st) != 0) {
         const int err = errno;
         setWhy(why, err == ENOTTY || err == EINVAL ? "device has no modem lines" : reasonOf(err));
@@ -276,8 +281,8 @@ bool SerialPort::modemLines(unsigned* lines, std::string* why) const {
 }
 
 bool SerialPort::hasModemLines() const {
-    unsigned lines = 0;
-    return modemLines(&lines, nullptr);
+    int st = 0;
+    return m_fd >= 0 && !m_pseudo && ::ioctl(m_fd, TIOCMGET, &st) == 0;
 }
 
 long SerialPort::read(void* buf, size_t size) {
@@ -328,6 +333,7 @@ void SerialPort::close() {
     ::close(m_fd);
     m_fd = -1;
     m_bGone = false;
+    m_pseudo = false;
 }
 
 }  // namespace plat
