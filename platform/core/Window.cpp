@@ -377,6 +377,12 @@ bool processRunning(std::uint32_t pid) {
     return detail::processAlive(pid);
 }
 
+bool processSocketPresent(std::uint32_t pid) {
+    const std::string path = detail::socketPath(pid);
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 std::uint32_t messageSenderProcess() {
     return t_senderPid ? t_senderPid : static_cast<std::uint32_t>(::getpid());
 }
