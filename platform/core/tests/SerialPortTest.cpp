@@ -254,6 +254,7 @@ TEST(SerialPorts, KilledHolderLeavesThePortFreeAlsoForANormalUser) {
         (void)!::write(ready[1], "1", 1);
         for (;;) ::pause();
     });
+    ::close(ready[1]);  // a holder that fails ends the read below
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder could not open the port";
     EXPECT_EQ(ExitCode(user.Run(openOnce)), 2) << "a second program is kept out while the holder lives";
@@ -262,7 +263,6 @@ TEST(SerialPorts, KilledHolderLeavesThePortFreeAlsoForANormalUser) {
     ExitCode(holder);
     EXPECT_EQ(ExitCode(user.Run(openOnce)), 0) << "the next opener gets the port at once";
     ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST(SerialPorts, HangUpOfTheFarSideMakesTheLineGone) {
