@@ -1,7 +1,7 @@
 // telephone_sim: a simulated telephone on a pseudo-terminal, a USB device or
 // the ISDN stand-in.
 //
-//   telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
+//   telephone_sim [--profile NAME [--entries N]] [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]
 //   telephone_sim --usb N [--log FILE] [--call S] [--quiet]
 //   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //
@@ -13,7 +13,9 @@
 // Commands on standard input, one a line: "connect S", "disconnect S",
 // "send S <hex bytes>", "fault <fault>" (see ParseFault), "unplug" and "plug"
 // (USB), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit", SIGINT or
-// SIGTERM.
+// SIGTERM. With --profile, services 1 and 2 hold that telephone's configuration
+// (with N phone-book entries, default 5) instead of echoing, and the commands
+// of ConfigCommand work.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "ConfigService.h"
 #include "IsdnTransport.h"
 #include "PtyLine.h"
 #include "SerialPort.h"
@@ -40,7 +43,8 @@ void OnSignal(int) {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: telephone_sim [--baud N] [--com N] [--log FILE] [--max-frame N] [--call S] [--quiet]\n"
+                 "usage: telephone_sim [--profile NAME [--entries N]] [--baud N] [--com N] [--log FILE] [--max-frame "
+                 "N] [--call S] [--quiet]\n"
                  "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
                  "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n");
 }
@@ -54,7 +58,8 @@ bool ToInt(const char* s, long lo, long hi, long* out) {
 }
 
 // One command line from standard input; false on "quit".
-bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, const std::string& line) {
+bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, tsim::ConfigPhone& config,
+             tsim::SimLog& log, const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
@@ -102,6 +107,7 @@ bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTranspor
         }
         return true;
     }
+    if (tsim::ConfigCommand(config, log, line)) return true;
     std::fprintf(stderr, "telephone_sim: unknown command '%s'\n", line.c_str());
     return true;
 }
@@ -110,7 +116,8 @@ bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTranspor
 
 int main(int argc, char** argv) {
     long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
-    std::string logPath, isdnNumber, isdnCall;
+    long entries = 5;
+    std::string logPath, isdnNumber, isdnCall, profile;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -133,6 +140,10 @@ int main(int argc, char** argv) {
             isdnCall = argv[++i];
         } else if (a == "--log" && hasValue) {
             logPath = argv[++i];
+        } else if (a == "--profile" && hasValue) {
+            profile = argv[++i];
+        } else if (a == "--entries" && hasValue && ToInt(argv[i + 1], 0, 250, &entries)) {
+            ++i;
         } else if (a == "--quiet") {
             quiet = true;
         } else {
@@ -177,8 +188,14 @@ int main(int argc, char** argv) {
         }
         line = pty.get();
     }
+    tsim::ConfigPhone config;
+    if (!profile.empty() && !config.SelectProfile(profile, static_cast<int>(entries), true)) {
+        std::fprintf(stderr, "telephone_sim: unknown profile '%s'\n", profile.c_str());
+        return 2;
+    }
     tsim::Telephone phone(*line, log);
     phone.EchoAll();
+    if (!profile.empty()) tsim::AttachConfigServices(phone, config, log);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -215,7 +232,7 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string cmd = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(phone, usb.get(), isdn.get(), cmd)) g_stop = 1;
+                if (!Command(phone, usb.get(), isdn.get(), config, log, cmd)) g_stop = 1;
             }
         }
     }
