@@ -1,5 +1,6 @@
 #include "ConfigPhone.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -136,7 +137,10 @@ bool ConfigPhone::SetFault(const std::string& text) {
     std::string what, arg;
     in >> what;
     const bool hasArg = bool(in >> arg);
-    const int n = hasArg ? std::atoi(arg.c_str()) : 1;
+    char* end = nullptr;
+    const long value = hasArg ? std::strtol(arg.c_str(), &end, 10) : 1;
+    const bool number = !hasArg || (!arg.empty() && *end == 0 && value >= INT_MIN && value <= INT_MAX);
+    const int n = number ? int(value) : -1;
     if (what == "drop-reply" && n > 0) {
         m_dropIn = n;
     } else if (what == "nak" && n >= 0) {
@@ -147,9 +151,9 @@ bool ConfigPhone::SetFault(const std::string& text) {
         m_rejectPin = true;
     } else if (what == "hangup-at" && hasArg && PhaseId(arg) >= 0) {
         m_hangupId = PhaseId(arg);
-    } else if (what == "type" && hasArg) {
+    } else if (what == "type" && hasArg && number) {
         m_data.m_Version.PhoneType = n;
-    } else if (what == "oem" && hasArg) {
+    } else if (what == "oem" && hasArg && number) {
         m_data.m_Version.OemType = n;
     } else if (what == "version" && hasArg) {
         m_data.m_Version.Version = arg;
