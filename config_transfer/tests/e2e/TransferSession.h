@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,13 +39,17 @@ inline QCoreApplication& App() {
     return *app;
 }
 
+// Runs the events until cond() holds or ms have passed. It sleeps in the event
+// loop rather than between passes, so a notification is handled as soon as it
+// comes (the benchmark measures that latency too).
 inline bool PumpUntil(const std::function<bool()>& cond, int ms) {
     QElapsedTimer t;
     t.start();
+    QTimer wake;
+    wake.start(2);
     while (!cond()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
