@@ -36,6 +36,7 @@ TEST(TransferEndToEnd, ReceiveThenSendAChangedConfiguration) {
     CData_All got;
     ASSERT_EQ(s.dialog->Run(got, TRANSFER_CFG_RX), TRANS_END);
     EXPECT_EQ(s.dialog->progress, 100);
+    EXPECT_EQ(s.dialog->msgId, plat::registerWindowMessage("Tavrix_Message")) << "the library overwrote it";
     CData_All held;
     ASSERT_TRUE(s.phone->Holds(held, s.File("held.Zrn")));
     EXPECT_TRUE(got.m_Version == held.m_Version);
