@@ -13,6 +13,7 @@ PACKAGES=(
   libqt6opengl6-dev
   # clang builds the fuzzers; libclang-rt-14-dev (only recommended) holds libFuzzer
   clang libclang-rt-14-dev
+  passwd  # useradd/userdel: tests that need a second user
 )
 
 missing=()
