@@ -4,19 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CData_Edition.h"
+#include "CData_Types.h"
 #include "CData_Version.h"
 #include "Controls.h"
 #include "PhoneTypeCombo.h"
-
-namespace {
-
-// Edition codes of the record's range (the phone-book build knows five).
-int oemTypeCount() {
-    return IsPhoneBookBuild() ? 5 : 8;
-}
-
-}  // namespace
 
 CDlg_Version::CDlg_Version(CData_Version* pVersion, QWidget* parent)
     : TemplateDialog(IDD, parent), m_pVersion(pVersion) {}
@@ -56,8 +47,9 @@ void CDlg_Version::DoDataExchange(plat::ui::DataExchange& dx) {
         FillPhoneTypeCombo(type, m_nPhoneType);
     }
     dx.Check(IDC_LCR, m_bLcrSupport);
-    dx.ComboIndex(IDC_OEM, m_nOemType, oemTypeCount());
-    dx.ComboIndex(IDC_COUNTRY, m_nCountry);
+    // Only the codes of the record's range can be chosen.
+    dx.ComboIndex(IDC_OEM, m_nOemType, IsOemTypeCode);
+    dx.ComboIndex(IDC_COUNTRY, m_nCountry, IsCountryCode);
     dx.Text(IDC_VERSION, m_strVersion);
     dx.Text(IDC_RELEASE, m_strRelease);
     dx.Text(IDC_SERIALNO, m_strSerialNo);

@@ -23,6 +23,7 @@ const Entry kStrings[] = {
     {61221, "Lösche Flash..."},
     {61222, "Fehler bei der Datenübertragung."},
     {61223, "Fehler beim Schreiben der Daten."},
+    {61224, "Es konnte zu folgendem Telefon keine\nVerbindung aufgebaut werden: "},
     {61235,
      "Bei einem Download gehen alle Daten im Telefon verloren.\nSie sollten diese Daten deshalb vorher "
      "sichern.\n\nSoll der Download jetzt gestartet werden?"},

@@ -12,6 +12,7 @@ enum : unsigned {
     MB_ICONHAND = 0x10,
     MB_ICONQUESTION = 0x20,
     MB_ICONINFORMATION = 0x40,
+    MB_SYSTEMMODAL = 0x1000,
 };
 enum : int {
     IDOK = 1,

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "CData_Edition.h"
 #include "CDlg_Pin.h"
 #include "CDlg_Version.h"
+#include "TextCodec.h"
 
 using plat::ui::IDCANCEL;
 using plat::ui::IDOK;
@@ -46,7 +48,8 @@ TEST_F(CDlg_PinTest, StartsEmptyRefusesAnythingButFourDigits) {
     EXPECT_TRUE(dlg.isVisible());
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_EQ(ui_.shown[0].text, plat::loadResString(432));
-    EXPECT_EQ(ui_.shown[0].caption, "PIN eingeben");
+    EXPECT_EQ(ui_.shown[0].caption, plat::qStringToCp1252(dlg.windowTitle()));  // its own caption
+    EXPECT_FALSE(ui_.shown[0].caption.empty());
     EXPECT_EQ(ui_.shown[0].type, unsigned(plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION));
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(data.m_AllCfg.m_Basic.PIN, "7391");
@@ -162,6 +165,13 @@ TEST_F(CDlg_VersionTest, TypeWithoutItemIsKeptAndRangesFollowTheRecord) {
     auto* oem = dlg.Item<QComboBox>(CDlg_Version::IDC_OEM);
     EXPECT_EQ(oem->count(), 5);
     EXPECT_EQ(oem->currentIndex(), -1);
+    // Country items without a code stay in place (index = code) but cannot be chosen.
+    auto* country = dlg.Item<QComboBox>(CDlg_Version::IDC_COUNTRY);
+    auto* model = qobject_cast<QStandardItemModel*>(country->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(country->count(), 19);
+    for (int code : {4, 9, 12, 13, 15, 16, 17}) EXPECT_FALSE(model->item(code)->isEnabled()) << code;
+    for (int code : {0, 5, 14, 18}) EXPECT_TRUE(model->item(code)->isEnabled()) << code;
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(version.PhoneType, 20);

@@ -180,12 +180,19 @@ void DataExchange::Radio(int firstId, int& value) {
 }
 
 void DataExchange::ComboIndex(int id, int& value, int validCount) {
+    if (validCount < 0)
+        ComboIndex(id, value, [](int) { return true; });
+    else
+        ComboIndex(id, value, [validCount](int i) { return i < validCount; });
+}
+
+void DataExchange::ComboIndex(int id, int& value, const std::function<bool(int)>& isValid) {
     auto* combo = qobject_cast<QComboBox*>(control(id));
     if (!combo) return;
     if (!m_bSaveAndValidate) {
-        if (validCount >= 0)
-            while (combo->count() > validCount) combo->removeItem(combo->count() - 1);
-        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
+        while (combo->count() > 0 && !isValid(combo->count() - 1)) combo->removeItem(combo->count() - 1);
+        for (int i = 0; i < combo->count(); ++i) EnableComboItem(combo, i, isValid(i));
+        combo->setCurrentIndex(value >= 0 && value < combo->count() && isValid(value) ? value : -1);
         return;
     }
     // No selection keeps the member (the record's value).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLineEdit;
@@ -62,6 +63,10 @@ public:
     // storing without a selection keeps the member. validCount >= 0 is the
     // record's range: items from that index on are removed at loading.
     void ComboIndex(int id, int& value, int validCount = -1);
+    // The same where the record's range has gaps: at loading, items whose
+    // index is no valid value are removed from the end and disabled inside,
+    // and a value that is not valid shows no selection.
+    void ComboIndex(int id, int& value, const std::function<bool(int)>& isValid);
     // Combo text: an editable combo's text, else the selected item's text
     // (no selection keeps the member); loading selects the first item that
     // starts with the text (an editable combo takes the text as it is).

@@ -14,11 +14,11 @@ PropertySheet::PropertySheet(QWidget* parent) : QWidget(parent), tabs_(new QTabB
 
 PropertySheet::~PropertySheet() {
     // The pages belong to their creator, not to the sheet's widgets.
-    for (auto& page : pages_)
-        if (page) {
-            page->sheet_ = nullptr;
-            page->hide();
-            page->setParent(nullptr);
+    for (Entry& e : pages_)
+        if (e.alive()) {
+            e.page->sheet_ = nullptr;
+            e.page->hide();
+            e.page->setParent(nullptr);
         }
 }
 
@@ -33,8 +33,9 @@ bool PropertySheet::InsertPage(int index, PropertyPage* page) {
     page->setParent(area_);
     page->sheet_ = this;
     page->firstSetActive_ = true;
-    pages_.insert(pages_.begin() + index, page);
-    connect(page, &QObject::destroyed, this, [this, page] { forget(page); });
+    QObject* object = page;
+    pages_.insert(pages_.begin() + index, Entry{page, object, object});
+    connect(page, &QObject::destroyed, this, [this, object] { forget(object); });
     {
         QSignalBlocker block(tabs_);
         tabs_->insertTab(index, page->Caption());
@@ -54,7 +55,7 @@ bool PropertySheet::RemovePage(PropertyPage* page) {
 bool PropertySheet::RemovePage(int index) {
     prune();
     if (index < 0 || index >= GetPageCount()) return false;
-    PropertyPage* page = pages_[size_t(index)];
+    PropertyPage* page = pages_[size_t(index)].page;
     if (index == active_) {
         // The page goes either way; what it holds is kept when it is valid.
         page->OnKillActive();
@@ -79,12 +80,12 @@ bool PropertySheet::RemovePage(int index) {
 
 PropertyPage* PropertySheet::GetPage(int index) const {
     if (index < 0 || index >= GetPageCount()) return nullptr;
-    return pages_[size_t(index)];
+    return pages_[size_t(index)].page;
 }
 
 int PropertySheet::GetPageIndex(const PropertyPage* page) const {
     for (size_t i = 0; i < pages_.size(); ++i)
-        if (pages_[i] == page) return int(i);
+        if (pages_[i].page == page) return int(i);
     return -1;
 }
 
@@ -124,7 +125,7 @@ void PropertySheet::forget(const QObject* page) {
 
 void PropertySheet::prune(const QObject* gone) {
     for (size_t i = 0; i < pages_.size();) {
-        if (pages_[i] && pages_[i] != gone) {
+        if (pages_[i].alive() && pages_[i].object != gone) {
             ++i;
             continue;
         }
@@ -143,8 +144,8 @@ void PropertySheet::prune(const QObject* gone) {
 
 QSize PropertySheet::sizeHint() const {
     QSize page(0, 0);
-    for (auto& p : pages_)
-        if (p) page = page.expandedTo(p->size());
+    for (const Entry& e : pages_)
+        if (e.alive()) page = page.expandedTo(e.page->size());
     int frame = area_->frameWidth() * 2;
     return QSize(std::max(page.width() + frame, tabs_->sizeHint().width()),
                  tabs_->sizeHint().height() + page.height() + frame);
@@ -155,8 +156,8 @@ void PropertySheet::layoutPages() {
     tabs_->setGeometry(0, 0, width(), tabHeight);
     area_->setGeometry(0, tabHeight, width(), std::max(0, height() - tabHeight));
     int f = area_->frameWidth();
-    for (auto& p : pages_)
-        if (p) p->move(f, f);
+    for (const Entry& e : pages_)
+        if (e.alive()) e.page->move(f, f);
 }
 
 void PropertySheet::resizeEvent(QResizeEvent*) {

@@ -58,7 +58,15 @@ private:
 
     QTabBar* tabs_;
     QFrame* area_;
-    std::vector<QPointer<PropertyPage>> pages_;
+    // The page's QObject is kept as it was when the page was whole, so a page
+    // being deleted is recognised without a cast.
+    struct Entry {
+        PropertyPage* page;
+        QObject* object;
+        QPointer<QObject> guard;
+        bool alive() const { return !guard.isNull(); }
+    };
+    std::vector<Entry> pages_;
     int active_ = -1;
 };
 

@@ -49,6 +49,7 @@ bool TemplateDialog::CreateModeless() {
 }
 
 void TemplateDialog::EndDialog(int result) {
+    DestroyWindow();
     QDialog::done(result);
 }
 

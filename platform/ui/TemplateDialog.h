@@ -58,6 +58,9 @@ public:
     // Stores with validation and ends with IDOK; a refusal keeps the dialog.
     virtual void OnOK();
     virtual void OnCancel();
+    // Runs as the dialog ends (after OK and after Cancel), while the controls
+    // still hold what the user left in them.
+    virtual void DestroyWindow() {}
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }

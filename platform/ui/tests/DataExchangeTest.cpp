@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +33,8 @@ public:
     DateTimeValue m_time{2024, 2, 29, 23, 59, 0};
     int comboCount = -1;
     std::vector<std::string> order;
+    int sliderAtEnd = -1;
+    void DestroyWindow() override { sliderAtEnd = Item<QSlider>(140)->value(); }
 
     void DoDataExchange(DataExchange& dx) override {
         order.push_back("start");
@@ -212,6 +215,32 @@ TEST_F(DataExchangeTest, ComboWithoutSelectionKeepsTheValue) {
     EXPECT_EQ(dlg->m_nCombo, 3);
 }
 
+TEST_F(DataExchangeTest, ComboWithGapsOffersOnlyValidValues) {
+    auto* combo = dlg->Item<QComboBox>(130);
+    combo->addItems({"Vier", "Fuenf"});  // 0..5
+    auto even = [](int i) { return i % 2 == 0; };
+    for (int value : {2, 3}) {
+        SCOPED_TRACE(value);
+        int v = value;
+        DataExchange load(dlg, false);
+        load.ComboIndex(130, v, even);
+        EXPECT_EQ(combo->count(), 5);  // the invalid last item is gone
+        EXPECT_EQ(combo->currentIndex(), value == 2 ? 2 : -1);
+        auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->item(1)->isEnabled());
+        EXPECT_TRUE(model->item(4)->isEnabled());
+        DataExchange store(dlg, true);
+        store.ComboIndex(130, v, even);
+        EXPECT_EQ(v, value);
+    }
+    // The keyboard passes over a disabled item.
+    combo->setCurrentIndex(0);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 2);
+}
+
 TEST_F(DataExchangeTest, ComboTextOfAListWithoutSelectionKeepsTheValue) {
     auto* combo = dlg->Item<QComboBox>(131);
     combo->setEditable(false);
@@ -241,9 +270,11 @@ TEST_F(DataExchangeTest, CheckBoxStates) {
 TEST_F(DataExchangeTest, OkStoresAndEndsCancelDoesNot) {
     dlg->UpdateData(false);
     dlg->edit(100)->setText("Neu");
+    dlg->Item<QSlider>(140)->setValue(6);
     QTest::mouseClick(dlg->Item<QPushButton>(IDCANCEL), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), IDCANCEL);
     EXPECT_EQ(dlg->m_strName, "Meier");
+    EXPECT_EQ(dlg->sliderAtEnd, 6);  // the end hook sees the controls also after Cancel
 
     dlg->show();
     dlg->edit(101)->setText("500");
