@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the line code with clang (ASan + UBSan) and
+# Builds the libFuzzer targets of the line code and the firmware readers with clang (ASan + UBSan) and
 # runs each for a bounded time.
 #   scripts/fuzz.sh [seconds per target, default 30]
 set -euo pipefail
@@ -8,7 +8,7 @@ secs=${1:-30}
 out="$top/build-fuzz"
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -Wall -Wextra -Werror -I"$top/link_server")
+       -Wall -Wextra -Werror -I"$top/link_server" -I"$top/link_server/common" -I"$top/config_model" -I"$top/download")
 
 build() {  # name sources...
   local name=$1; shift
@@ -16,8 +16,13 @@ build() {  # name sources...
 }
 build FrameScannerFuzz "$top/link_server/fuzz/FrameScannerFuzz.cc" "$top/link_server/FrameScanner.cpp"
 build FrameCrackFuzz "$top/link_server/fuzz/FrameCrackFuzz.cc" "$top/link_server/LinkL2Frame.cpp"
+version_sources=("$top/download/CVersionInfo.cpp" "$top/config_model/CData_Block.cpp" "$top/config_model/CData_CharSet.cpp"
+                 "$top/link_server/common/Trace.cpp")
+build VersionInfoFuzz "$top/download/fuzz/VersionInfoFuzz.cc" "${version_sources[@]}"
+build DwlDataFuzz "$top/download/fuzz/DwlDataFuzz.cc" "$top/download/DwlData.cpp" "$top/download/DwlStrings.cpp" \
+      "${version_sources[@]}"
 
-for t in FrameScannerFuzz FrameCrackFuzz; do
+for t in FrameScannerFuzz FrameCrackFuzz VersionInfoFuzz DwlDataFuzz; do
   corpus="$out/corpus-$t"
   mkdir -p "$corpus"
   echo "fuzzing $t for ${secs}s"

@@ -105,6 +105,11 @@ public:
         const std::string own = lineSetting("OwnNumber", DRELMO_DEFAULT_OWN_NUMBER);
         std::unique_lock g(m_lock);
         uint32_t handle = kSingle;
+        // A multi instance that cannot wait for its calls is refused.
+        if (multi && !m_listener) {
+            listen(own);
+            if (!m_listener) return DRELMO_ERR_NOT_REGISTERED;
+        }
         if (multi) {
             handle = m_nextHandle++;
             if (m_nextHandle == 0) m_nextHandle = 1;
@@ -118,7 +123,6 @@ public:
         r.ownNumber = own;
         *pMsgId = id;
         if (pHandle) *pHandle = handle;
-        if (multi && !m_listener) listen(own);
         startThread();
         post(handle, r, SVC_REGISTER);
         return DRELMO_OK;

@@ -72,7 +72,8 @@ uint32_t _OpenTest(void);
 uint32_t _Close(void);
 
 /* A multi instance: *pHandle gets its handle, which is also the result (non-zero
- * when open, 0 when refused). It waits for calls to its own number. */
+ * when open, 0 when refused, also when another line answers its own number).
+ * It waits for calls to its own number. */
 uint32_t _OpenMulti(uint32_t* pHandle, uint32_t hWnd, uint32_t* pMsgId, uint32_t reserved, uint32_t appId);
 uint32_t _CloseMulti(uint32_t handle);
 

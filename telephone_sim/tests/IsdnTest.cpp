@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -203,6 +204,47 @@ TEST(Isdn, TheProgramCallsAWaitingConnectionAndHangsUp) {
     ASSERT_EQ(dll.ReceiveData(handle, got.data(), static_cast<uint32_t>(got.size()), 0), 0u);
     EXPECT_EQ(got, Frame(3, CTRL_CONNECT));
 
+    sim.process().write("hangup\n");
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_DISCONNECT_MULTI); }, 5000));
+    EXPECT_EQ(dll.CloseMulti(handle), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The download side of the program on the bare blocks of a call: the program's
+// waiting connection asks the version and gets the identity it was started with.
+TEST(Isdn, DownloadSideAnswersOnTheBareBlocksOfTheCall) {
+    plat::testing::TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    Notes notes;
+    plat::Window window(&notes);
+    ASSERT_TRUE(window.create("connection", false));
+    CServiceManagerDll dll(CServiceManagerDll::EntrySet::Download);
+    ASSERT_EQ(dll.Load(), 0);
+    uint32_t handle = 0, id = plat::registerWindowMessage(DRELMO_MESSAGE_NAME);
+    ASSERT_NE(dll.OpenMulti(&handle, window.hwnd(), &id, 2, 1), 0u);
+
+    const std::string flash = (session.root() / "flash.bin").string();
+    plat::testing::ChildProgram sim("telephone_sim", {"--isdn", "4716", "--isdn-call", DRELMO_DEFAULT_OWN_NUMBER,
+                                                      "--download", "--type", "16", "--edition", "2", "--quiet"});
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_CONNECT_IND); }, 5000));
+    EXPECT_EQ(dll.ConnectResp(handle, 0, 1, 0, 0, 0), 0u);
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_CONNECTED); }, 5000));
+
+    const Bytes request{0x10, 0x00};
+    notes.codes.clear();
+    EXPECT_EQ(dll.SendData(handle, request.data(), 2, 0), 0u);
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_DATARECEIVED); }, 5000));
+    Bytes got(notes.codes.back() >> 16);
+    ASSERT_EQ(dll.ReceiveData(handle, got.data(), static_cast<uint32_t>(got.size()), 0), 0u);
+    ASSERT_GE(got.size(), 16u);
+    EXPECT_EQ((Bytes{got[0], got[1], got[2], got[3]}), (Bytes{0x10, 0x01, 16, 2}));
+
+    sim.process().write(("save-flash " + flash + "\n").c_str());
+    ASSERT_TRUE(plat::testing::pumpUntil(
+        [&] { return std::filesystem::exists(flash) && std::filesystem::file_size(flash) == 32u * 32768u; }, 5000));
     sim.process().write("hangup\n");
     ASSERT_TRUE(plat::testing::pumpUntil([&] { return notes.Has(SVC_DISCONNECT_MULTI); }, 5000));
     EXPECT_EQ(dll.CloseMulti(handle), 0u);
