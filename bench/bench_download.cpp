@@ -22,6 +22,7 @@
 #include "FirmwareHex.h"
 #include "PanelHost.h"
 #include "Settings.h"
+#include "TestPrograms.h"
 #include "Window.h"
 
 namespace fs = std::filesystem;
@@ -109,17 +110,6 @@ QCoreApplication& App() {
     return *app;
 }
 
-bool PumpUntil(const std::function<bool()>& cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 class Phone {
 public:
     explicit Phone(const QStringList& args) {
@@ -186,19 +176,19 @@ std::unique_ptr<dwl::CData> Image(int banks) {
 
 void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig>>& rigs, double* seconds) {
     for (auto& r : rigs)
-        if (!PumpUntil([&] { return r->Polled(); }, 20000)) {
+        if (!plat::testing::pumpUntil([&] { return r->Polled(); }, 20000)) {
             std::fprintf(stderr, "bench_download: panel %d has no poll answer (state %d, telephone '%s', open %d)\n",
                          r->index, r->panel.Machine().m_nDwlState, r->panel.telephone.c_str(),
                          r->panel.Connection() ? r->panel.Connection()->IsOpen() : -1);
             return state.SkipWithError("no poll answer");
         }
     // The server ends the polls' links before the same port is asked for again.
-    PumpUntil([] { return false; }, 2000);
+    plat::testing::pumpUntil([] { return false; }, 2000);
     const auto start = std::chrono::steady_clock::now();
     for (auto& r : rigs) r->Start();
     for (auto& r : rigs)
         if (r->Done()) std::fprintf(stderr, "bench_download: panel %d: %s\n", r->index, r->panel.boxes.back().c_str());
-    PumpUntil(
+    plat::testing::pumpUntil(
         [&] {
             for (auto& r : rigs)
                 if (!r->Done()) return false;
@@ -277,7 +267,7 @@ void BM_TwelveAtOnceAgainstOne(benchmark::State& state) {
             RunDownloads(state, rigs, &one);
         }
         // The link of the single download is ended before its port is asked for again.
-        PumpUntil([] { return false; }, 2000);
+        plat::testing::pumpUntil([] { return false; }, 2000);
         std::vector<std::unique_ptr<Rig>> rigs;
         for (int com = 1; com <= 9; ++com)
             rigs.push_back(std::make_unique<Rig>(com, 0, *fw, g_session.root, static_cast<uint8_t>(com)));
