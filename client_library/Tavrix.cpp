@@ -7,11 +7,24 @@
 #include "CLink_Tavrix.h"
 #include "LinkHandleTable.h"
 #include "Process.h"
+#include "ServerWatch.h"
 #include "Trace.h"
 
 namespace {
 
 constexpr const char* kTag = "Tavrix";
+
+// A link that failed to open may have a handle already (its lParam): taken
+// back first, so nothing else holds it while it goes.
+void Discard(std::unique_ptr<CLink_Tavrix> link) {
+    if (link->HasHandle()) LinkHandleTable::Instance().Take(link->Handle());
+    link.reset();
+}
+
+// The watch's thread runs code of this module: it ends before the module goes.
+__attribute__((destructor)) void StopServerWatch() {
+    ServerWatch::Instance().Stop();
+}
 
 }  // namespace
 
@@ -52,14 +65,18 @@ int32_t Tavrix_OpenEx2(uint32_t* phLink, uint32_t* puMsg, uint32_t uiCom, uint32
                                 0, 0, pszParam, iParam);
     if (code != 0) {
         TraceLine(kTag, "Tavrix_Open() CLink_Tavrix::Open() fails!");
+        Discard(std::move(link));
         return code;
     }
     const uint32_t handle = link->Handle();
     if (handle == 0) {
         TraceLine(kTag, "Tavrix_Open() new CLink_Tavrix fails!");
+        Discard(std::move(link));
         return 10;
     }
     link.release();  // owned through its handle until Tavrix_Close
+    LinkHandleTable::Instance().Publish(handle);
+    ServerWatch::Instance().LinkOpened();
     *phLink = handle;
     TraceLine(kTag, "Tavrix_Open() success");
     return 0;
@@ -73,13 +90,15 @@ int32_t Tavrix_Close(uint32_t hLink) {
         return 0;
     }
     link.reset();  // closes the queues and tells the server
+    ServerWatch::Instance().LinkClosed();
     TraceLine(kTag, "Close() success");
     return 1;
 }
 
+// Read and write hold the link: a Tavrix_Close on another thread waits for them.
 int32_t Tavrix_Read(uint32_t hLink, uint8_t* pBuffer, uint32_t uiSize) {
     TraceLine(kTag, "Tavrix_Read()");
-    CLink_Tavrix* link = hLink ? LinkHandleTable::Instance().Find(hLink) : nullptr;
+    LinkHandleTable::Hold link = LinkHandleTable::Instance().Use(hLink);
     if (!link) {
         TraceLine(kTag, "Tavrix_Read() inalid handle!");
         return 0;
@@ -89,7 +108,7 @@ int32_t Tavrix_Read(uint32_t hLink, uint8_t* pBuffer, uint32_t uiSize) {
 
 int32_t Tavrix_Write(uint32_t hLink, const uint8_t* pData, uint32_t uiLength) {
     TraceLine(kTag, "Tavrix_Write()");
-    CLink_Tavrix* link = hLink ? LinkHandleTable::Instance().Find(hLink) : nullptr;
+    LinkHandleTable::Hold link = LinkHandleTable::Instance().Use(hLink);
     if (!link) {
         TraceLine(kTag, "Tavrix_Write() inalid handle!");
         return 0;
@@ -109,6 +128,8 @@ CTavrixd::CTavrixd() = default;
 CTavrixd& CTavrixd::operator=(const CTavrixd&) = default;
 
 extern "C" {
-TAVRIX_API int fnTavrixd() { return 42; }
+TAVRIX_API int fnTavrixd() {
+    return 42;
+}
 TAVRIX_API int nTavrixd = 0;
 }

@@ -388,6 +388,17 @@ int StrToBool(int& value, std::string_view text) {
     return 0;
 }
 
+namespace {
+
+template <size_t N>
+bool HasCode(int value, const Keyword (&table)[N], size_t usable = N) {
+    for (size_t i = 0; i < usable && i < N; ++i)
+        if (table[i].code == value) return true;
+    return false;
+}
+
+}  // namespace
+
 #define CDATA_TYPES_ENUM(Name, Table, Def)                             \
     int StrTo##Name(int& value, std::string_view text) {               \
         return KeywordFromStr("StrTo" #Name, value, text, Table, Def); \
@@ -417,6 +428,14 @@ int KeyUseToStr(int value, std::string& text) {
 int StrToOemType(int& value, std::string_view text) {
     size_t usable = IsPhoneBookBuild() ? kOemTypePhoneBook : std::size(kOemType);
     return KeywordFromStr("StrToOemType", value, text, kOemType, 0, usable);
+}
+
+bool IsOemTypeCode(int value) {
+    return HasCode(value, kOemType, IsPhoneBookBuild() ? kOemTypePhoneBook : std::size(kOemType));
+}
+
+bool IsCountryCode(int value) {
+    return HasCode(value, kCountry);
 }
 
 int OemTypeToStr(int value, std::string& text) {

@@ -123,6 +123,10 @@ int StrToOemType(int& value, std::string_view text);  // default ZARNU (0); the 
 int OemTypeToStr(int value, std::string& text);
 int StrToCountry(int& value, std::string_view text);  // default NON (0)
 int CountryToStr(int value, std::string& text);
+// True when the code has a keyword (OemType: of this build); nothing traced,
+// for dialogs that offer only valid codes.
+bool IsOemTypeCode(int value);
+bool IsCountryCode(int value);
 int StrToDispLan(int& value, std::string_view text);  // default NON (0)
 int DispLanToStr(int value, std::string& text);
 int StrToKeyUse(int& value, std::string_view text);  // default DIAL (1)

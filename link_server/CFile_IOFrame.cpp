@@ -1,5 +1,6 @@
 #include "CFile_IOFrame.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,12 @@ void T(const std::string& text) {
 }
 void T(const std::string& text, const void* data, size_t len) {
     TraceLine(kTag, text, data, static_cast<int>(len));
+}
+// Why a port cannot be opened, on standard error as well as in the trace
+// (which is off by default).
+void Refused(const std::string& name, const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "Tavrixs: cannot open %s (%s): %s\n", name.c_str(), path.empty() ? "no device" : path.c_str(),
+                 why.c_str());
 }
 }  // namespace
 
@@ -52,28 +59,33 @@ int CFile_IOFrame::Open(const char* name, unsigned maxFrame, unsigned txCount, u
         return 0;
     }
     if (path.empty() || !m_port.open(path, &why)) {
-        T("Open() " + m_szName + " (" + (path.empty() ? std::string("no device") : path) +
-          "): " + (path.empty() ? std::string("not a COM port name") : why));
+        if (path.empty()) why = "not a COM port name";
+        T("Open() " + m_szName + " (" + (path.empty() ? std::string("no device") : path) + "): " + why);
         T("Open() CreateFile fails!");
+        Refused(m_szName, path, why);
         m_szName.clear();
         return 0;
     }
+    if (m_port.isPseudoTerminal()) T("Open() " + path + " is a pseudo-terminal: DSR and CTS count as on.");
 
     if (DsrCheck || CtsCheck) {
         unsigned lines = 0;
         if (!m_port.modemLines(&lines, &why)) {
             T("Open() " + path + ": " + why);
             T("Open() GetCommModemStatus() fails!");
+            Refused(m_szName, path, why + " (DSR/CTS checks are on)");
             Close();
             return 0;
         }
         if (DsrCheck && !(lines & plat::SerialPort::DSR)) {
             T("Open() DSR is not set!");
+            Refused(m_szName, path, "DSR is off (DSR check is on)");
             Close();
             return 0;
         }
         if (CtsCheck && !(lines & plat::SerialPort::CTS)) {
             T("Open() CTS is not set!");
+            Refused(m_szName, path, "CTS is off (CTS check is on)");
             Close();
             return 0;
         }
@@ -87,6 +99,7 @@ int CFile_IOFrame::Open(const char* name, unsigned maxFrame, unsigned txCount, u
     if (!m_port.setLine(line, &why)) {
         T("Open() " + path + ": " + why);
         T("Open() SetCommState fails!");
+        Refused(m_szName, path, why);
         Close();
         return 0;
     }

@@ -111,6 +111,10 @@ void CLinkL2_Tavrix::OnTimer() {
     T("OnTimer().");
     if (m_bTimer) plat::killTimer(m_hTimerWnd, TimerId());
     m_bTimer = false;
+    if (m_state == LINKL2STATE_OPENED || m_state == LINKL2STATE_CONNECTING || m_state == LINKL2STATE_CONNECTCOLL)
+        TraceLine(kTag, "OnTimer() port " + std::to_string(m_uiCom) + " service " + std::to_string(m_uiService) +
+                            ": the telephone did not answer within " + std::to_string(m_uiConnectTime) +
+                            " ms, the link ends!");
     Apply(LinkL2Next(m_state, L2Event::ConnectTimer), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "CLink_Tavrix.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "LinkHandleTable.h"
 #include "LinkRequest.h"
 #include "Process.h"
+#include "Session.h"
 #include "Trace.h"
 #include "Window.h"
 
@@ -108,6 +110,8 @@ int CLink_Tavrix::Open(const char* pszBaseName, int bServer, int bConnect, unsig
     m_uiMsg = plat::registerWindowMessage(kMessageName);
     if (m_uiMsg == 0) {
         Trace("Open() RegisterWindowMessage() fails!");
+        // The usual cause: a session folder that was refused; say which and why.
+        if (!plat::sessionDirProblem().empty()) Trace("Open() " + plat::sessionDirProblem());
         return OPEN_NO_MESSAGE;
     }
     if (pMsgOut) *pMsgOut = m_uiMsg;
@@ -120,9 +124,13 @@ int CLink_Tavrix::Open(const char* pszBaseName, int bServer, int bConnect, unsig
             Close();
             return OPEN_NO_SERVER;
         }
+        m_uiServerPid = plat::hwndProcessId(hServer);
         Trace("Open() Notify server.");
+        const auto asked = std::chrono::steady_clock::now();
         if (SendLinkRequest(m_bConnect ? LinkRequest::CONNECT : LinkRequest::LISTEN, hServer) == 0) {
             Trace("Open() comport with this service occupied!");
+            if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(plat::kSendTimeoutMs))
+                WithdrawLateRequest(hServer);
             Close();
             return OPEN_REFUSED;
         }
@@ -184,8 +192,23 @@ void CLink_Tavrix::Close() {
     if (!m_bServer) NotifyServerClosed();
 }
 
+void CLink_Tavrix::WithdrawLateRequest(plat::Hwnd hServer) {
+    // No answer in time. The server refuses a request past its deadline, but
+    // may have taken this one just before: withdraw it, unless this program
+    // holds the pair through another link (which the withdrawal would end).
+    bool held = false;
+    LinkHandleTable::Instance().ForEach([&](CLink_Tavrix& other) {
+        if (&other != this && other.IsOpen() && other.Com() == m_uiCom && other.Service() == m_uiService) held = true;
+    });
+    if (held) return;
+    Trace("Open() no answer in time, request withdrawn.");
+    SendLinkRequest(LinkRequest::DISCONNECT, hServer);
+}
+
 void CLink_Tavrix::NotifyServerClosed() {
     plat::Hwnd hServer = GetRunProcessHwnd(kServerName, 0);
+    // A server that has gone, or one started since, has no link of ours.
+    if (hServer && (m_bServerGone || (m_uiServerPid && plat::hwndProcessId(hServer) != m_uiServerPid))) hServer = 0;
     if (!hServer) {
         Trace("Close() Server not running!");
         return;
@@ -200,11 +223,15 @@ unsigned int CLink_Tavrix::Write(const void* pbData, unsigned int uiDataLen) {
         Trace("Write() Not opened!");
         return 0;
     }
+    if (m_bServerGone) {
+        Trace("Write() Server gone!");
+        return 0;
+    }
     return m_pTxQueue->Write(pbData, uiDataLen);
 }
 
 unsigned int CLink_Tavrix::Read(void* pbBuffer, unsigned int uiBufferSize) {
-    if (!m_pRxQueue) return 0;
+    if (!m_pRxQueue || m_bServerGone) return 0;
     return m_pRxQueue->Read(pbBuffer, uiBufferSize);
 }
 
@@ -270,6 +297,10 @@ plat::LResult CLink_Tavrix::SendLinkRequest(std::uint8_t bCmd, plat::Hwnd hServe
     req.SetApp(m_szApp);
     req.SetParam(m_szParam);
     req.iParam = m_iParam;
+    // The server refuses a link request that comes after the send below has
+    // stopped waiting; nobody would take the link.
+    if (bCmd != LinkRequest::DISCONNECT)
+        req.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::kSendTimeoutMs));
     std::array<std::uint8_t, LinkRequest::SIZE> bytes = req.Serialize();
     plat::COPYDATASTRUCT cds;
     cds.dwData = 0;

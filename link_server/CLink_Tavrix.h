@@ -6,6 +6,7 @@
 // caller's thread; no event loop is needed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "CQueue_MMFile.h"
@@ -57,6 +58,7 @@ public:
     // The link's non-zero 32-bit handle in this module's LinkHandleTable,
     // made on first use and valid until the object is destroyed.
     std::uint32_t Handle();
+    bool HasHandle() const { return m_uiHandle != 0; }
 
     const char* Name() const { return m_szName; }
     unsigned int MessageId() const { return m_uiMsg; }
@@ -69,6 +71,13 @@ public:
     const char* Param() const { return m_szParam; }
     int IParam() const { return m_iParam; }
     int IsConnect() const { return m_bConnect; }
+
+    // Client side: the process of the server that accepted the link (0 before).
+    std::uint32_t ServerProcess() const { return m_uiServerPid; }
+    // Set once that server has gone: Read and Write answer 0 from then on,
+    // and Close tells no server. Any thread.
+    void SetServerGone() { m_bServerGone = 1; }
+    int ServerGone() const { return m_bServerGone; }
 
     // Builds a queue object; replaced by tests to make building fail.
     static CQueue_MMFile* (*s_pfnNewQueue)();
@@ -92,5 +101,8 @@ protected:
 
 private:
     void NotifyServerClosed();
+    void WithdrawLateRequest(plat::Hwnd hServer);
     std::uint32_t m_uiHandle;
+    std::uint32_t m_uiServerPid = 0;
+    std::atomic<int> m_bServerGone{0};
 };

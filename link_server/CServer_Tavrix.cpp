@@ -181,15 +181,24 @@ int CServer_Tavrix::LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd,
     return 1;
 }
 
-int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService) {
+int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService, uint32_t pid) {
     Trace("LinkClo().");
     if (!CheckComService(uiCom, uiService)) return 0;
-    char text[64];
+    char text[128];
     std::snprintf(text, sizeof text, "LinkClo() uiCom:%u uiService:%u", uiCom, uiService);
     Trace(text);
     CLinkL2_Tavrix* link = m_pLink[uiCom][uiService].get();
     if (!link) {
         Trace("LinkClo() uiCom/uiService pair don't exist");
+        return 0;
+    }
+    // A stale handle of one program must not end the link that another
+    // program holds now on the same pair.
+    const uint32_t owner = m_uiOwnerPid[uiCom][uiService];
+    if (pid && owner && pid != owner) {
+        std::snprintf(text, sizeof text, "LinkClo() uiCom/uiService pair held by another client (%u, not %u)!", owner,
+                      pid);
+        Trace(text);
         return 0;
     }
     link->Close(0);

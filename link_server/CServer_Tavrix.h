@@ -33,7 +33,9 @@ public:
 
     int LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd, const char* pszApp, uint32_t lParam, int bConnect,
                 const char* pszParam, int32_t iParam);
-    int LinkClo(unsigned uiCom, unsigned uiService);
+    // pid: the process that asks (0: not known). A link whose owner is known
+    // is closed only for its owner; another program's request is refused.
+    int LinkClo(unsigned uiCom, unsigned uiService, uint32_t pid = 0);
     int LinkDel(unsigned uiCom, unsigned uiService);
     // The process that asked for the link (0: none known); kept until the
     // link is deleted. 0 when there is no such link.

@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -170,6 +171,12 @@ plat::LResult TavrixsDlg::OnCopyData(const plat::COPYDATASTRUCT* cds) {
             const bool connect = req.bCmd == LinkRequest::CONNECT;
             Trace(connect ? "OnCopyData(CONNECT)." : "OnCopyData(LISTEN).");
             ListRefresh();
+            if (req.PastDeadline(std::chrono::steady_clock::now())) {
+                // The client has stopped waiting: a link now would belong to nobody.
+                Trace("OnCopyData() request came too late, refused!");
+                ++app.m_uiRequests;
+                return 0;
+            }
             const int ok = app.m_pServer->LinkAdd(req.bCom, req.bService, req.hWnd, req.szApp, req.lParam,
                                                   connect ? 1 : 0, req.szParam, req.iParam);
             if (ok) {
@@ -184,7 +191,7 @@ plat::LResult TavrixsDlg::OnCopyData(const plat::COPYDATASTRUCT* cds) {
             char text[64];
             std::snprintf(text, sizeof text, "OnCopyData(DISCONNECT) bCom:%d bService:%d", req.bCom, req.bService);
             Trace(text);
-            return app.m_pServer->LinkClo(req.bCom, req.bService);
+            return app.m_pServer->LinkClo(req.bCom, req.bService, plat::messageSenderProcess());
         }
         default:
             Trace("OnCopyData(UNKNOWN).");

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-asan/ with --sanitize).
+# Configures and builds, showing the build's progress and every compiler error.
+#   scripts/build.sh              build/ (RelWithDebInfo)
+#   scripts/build.sh --sanitize   build-asan/ (AddressSanitizer + UBSan)
+#   scripts/build.sh --release    build-release/ (Release, with the benchmarks)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-dir=build; flags=(-DSANITIZE=OFF)
-if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; flags=(-DSANITIZE=ON -DTVX_BENCH=OFF); fi
+source "$top/scripts/kind.sh"
+tvx_kind "$@"
 bash "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake -S "$top" -B "$top/$dir" -G Ninja "${flags[@]}"
 cmake --build "$top/$dir" -j "$(nproc)"
-echo "$top/$dir"

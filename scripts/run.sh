@@ -3,9 +3,11 @@
 # runs a client against it through the client library and the link server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-dir=$(bash "$top/scripts/build.sh" | tail -n 1)
-if [ ! -x "$dir/bin/tavrix_demo" ]; then
-  echo "The demo program is not built yet (bin/tavrix_demo)." >&2
+source "$top/scripts/kind.sh"
+tvx_kind
+bash "$top/scripts/build.sh"
+if [ ! -x "$top/$dir/bin/tavrix_demo" ]; then
+  echo "The demo program is not built yet ($dir/bin/tavrix_demo)." >&2
   exit 1
 fi
-exec "$dir/bin/tavrix_demo" "$@"
+exec "$top/$dir/bin/tavrix_demo" "$@"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the demo need.
+# Installs the Debian packages that the build, the tests, the benchmarks, the
+# fuzzers and the demo need. Packages install without their recommendations,
+# so a recommendation that is needed is named here; scripts/check-deps.sh checks it.
 # As root it installs what is missing; otherwise it prints the one command to run.
 set -euo pipefail
 
@@ -7,8 +9,11 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  # only recommended by qt6-base-dev; Qt6UiTools' CMake files need Qt6OpenGL
   libqt6opengl6-dev
+  # clang builds the fuzzers; libclang-rt-14-dev (only recommended) holds libFuzzer
   clang libclang-rt-14-dev
+  passwd  # useradd/userdel: tests that need a second user
 )
 
 missing=()

@@ -7,20 +7,18 @@
 //   any of them with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]
 //                    [--erase-steps N] [--save-flash FILE]]
 //
-// Prints "PTY <device>" when the line is up (and writes COMn=<device> into
-// Ports.conf with --com); with --usb it serves the USB device N (0..9, the link
-// server's port 10+N) instead and prints "USB <device name>"; with --isdn it
-// answers calls to NUMBER instead and prints "ISDN <number>", after calling the
-// --isdn-call number first when given. Every service answers with an echo.
-// Commands on standard input, one a line: "connect S", "disconnect S",
-// "send S <hex bytes>", "fault <fault>" (see ParseFault), "unplug" and "plug"
-// (USB), "dial NUMBER" and "hangup" (ISDN), "quit". Ends on "quit", SIGINT or
-// SIGTERM.
+// Prints "PTY <device>" when the line is up; with --com N it also writes
+// COMn=<device> into Ports.conf and puts the file back as it was when it ends.
+// With --usb it serves the USB device N (0..9, the link server's port 10+N)
+// instead and prints "USB <device name>"; with --isdn it answers calls to
+// NUMBER instead and prints "ISDN <number>", after calling the --isdn-call
+// number first when given. Every service answers with an echo. Commands on
+// standard input, one a line (see Commands(), "help" lists them). Ends on
+// "quit", SIGINT, SIGTERM or SIGHUP.
 // --download: service 3 is the telephone's firmware side (DownloadModel) instead
 // of an echo, with the identity given; on ISDN every block of the call is then a
 // download message, without the layer-2 link. --save-flash writes the flash
-// after every completed download. Its commands: "dwl-fault <fault>" (see
-// ParseDownloadFault), "save-flash FILE", "identity TYPE EDITION".
+// after every completed download.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,9 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DownloadService.h"
 #include "IsdnTransport.h"
@@ -63,88 +66,246 @@ bool ToInt(const char* s, long lo, long hi, long* out) {
     return true;
 }
 
-// The download side's commands; false when the line is none of them.
-bool DownloadCommand(tsim::DownloadModel& model, tsim::PhoneIdentity& id, const std::string& cmd,
-                     std::istringstream& in) {
-    std::string arg;
-    if (cmd == "dwl-fault") {
-        std::getline(in, arg);
-        tsim::DownloadFault f;
-        if (tsim::ParseDownloadFault(arg, &f))
-            model.Inject(f);
-        else
-            std::fprintf(stderr, "telephone_sim: unknown download fault '%s'; known: %s\n", arg.c_str(),
-                         tsim::DownloadFaultNames());
-        return true;
-    }
-    if (cmd == "save-flash" && (in >> arg)) {
-        if (!model.SaveFlash(arg)) std::fprintf(stderr, "telephone_sim: cannot write %s\n", arg.c_str());
-        return true;
-    }
-    long type = 0, edition = 0;
-    std::string t, e;
-    if (cmd == "identity" && (in >> t >> e) && ToInt(t.c_str(), 0, 255, &type) && ToInt(e.c_str(), 0, 255, &edition)) {
-        id.phoneType = static_cast<uint8_t>(type);
-        id.oemType = static_cast<uint8_t>(edition);
-        model.SetIdentity(id);
-        return true;
-    }
-    return false;
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
-// One command line from standard input; false on "quit".
-bool Command(tsim::Telephone& phone, tsim::UsbTransport* usb, tsim::IsdnTransport* isdn, tsim::DownloadModel* dwl,
-             tsim::PhoneIdentity& id, const std::string& line) {
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    long s = 0;
-    std::string arg;
-    if (cmd.empty()) return true;
-    if (cmd == "quit") return false;
-    if (dwl && DownloadCommand(*dwl, id, cmd, in)) return true;
-    if (usb && cmd == "unplug") {
-        usb->Unplug();
+// The COM entry that --com writes into Ports.conf, for the program's lifetime:
+// at the end the file is put back byte for byte (or removed, when there was
+// none), unless another program changed it meanwhile; then only the entry is.
+class ComEntry {
+public:
+    ~ComEntry() { Restore(); }
+
+    bool Set(int com, const std::string& device) {
+        m_file = plat::serialPortsFile();
+        m_before = ReadWhole(m_file);
+        m_dirExisted = std::filesystem::exists(std::filesystem::path(m_file).parent_path());
+        m_oldPath = plat::serialDevicePath("COM" + std::to_string(com));
+        if (!plat::setSerialDevicePath(com, device)) return false;
+        m_com = com;
+        m_written = ReadWhole(m_file);
         return true;
     }
-    if (usb && cmd == "plug") {
-        if (!usb->PlugIn()) std::fprintf(stderr, "telephone_sim: %s\n", usb->Error().c_str());
-        return true;
-    }
-    if (isdn && cmd == "dial" && (in >> arg)) {
-        if (!isdn->Call(arg, 3000)) std::fprintf(stderr, "telephone_sim: %s\n", isdn->Error().c_str());
-        return true;
-    }
-    if (isdn && cmd == "hangup") {
-        isdn->HangUp();
-        return true;
-    }
-    if (cmd == "fault") {
-        std::getline(in, arg);
-        tsim::Fault f;
-        if (tsim::ParseFault(arg, &f))
-            phone.Inject(f);
-        else
-            std::fprintf(stderr, "telephone_sim: unknown fault '%s'\n", arg.c_str());
-        return true;
-    }
-    if ((cmd == "connect" || cmd == "disconnect" || cmd == "send") && (in >> arg) && ToInt(arg.c_str(), 1, 15, &s)) {
-        const uint8_t service = static_cast<uint8_t>(s);
-        if (cmd == "connect") {
-            phone.Connect(service);
-        } else if (cmd == "disconnect") {
-            phone.Disconnect(service);
-        } else {
-            std::vector<uint8_t> data;
-            unsigned v;
-            while (in >> std::hex >> v) data.push_back(static_cast<uint8_t>(v));
-            if (!phone.SendData(service, data.data(), data.size()))
-                std::fprintf(stderr, "telephone_sim: service %ld not connected or no data\n", s);
+
+    void Restore() {
+        if (!m_com) return;
+        const int com = m_com;
+        m_com = 0;
+        if (ReadWhole(m_file) != m_written) {
+            plat::setSerialDevicePath(com, m_oldPath);
+            return;
         }
-        return true;
+        std::error_code ec;
+        if (m_before) {
+            std::ofstream(m_file, std::ios::binary | std::ios::trunc) << *m_before;
+        } else {
+            std::filesystem::remove(m_file, ec);
+            if (!m_dirExisted) std::filesystem::remove(std::filesystem::path(m_file).parent_path(), ec);
+        }
     }
-    std::fprintf(stderr, "telephone_sim: unknown command '%s'\n", line.c_str());
+
+private:
+    int m_com = 0;
+    std::string m_file, m_oldPath;
+    std::optional<std::string> m_before, m_written;
+    bool m_dirExisted = true;
+};
+
+// Hex bytes with or without blanks between them: "41 42", "4142" and "41 4 2"
+// are alike; a lone digit is one byte. False with *why on anything else.
+bool ParseHex(std::istream& in, std::vector<uint8_t>* out, std::string* why) {
+    std::string word;
+    while (in >> word) {
+        if (word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            *why = "'" + word + "' is not hex";
+            return false;
+        }
+        if (word.size() > 1 && word.size() % 2) {
+            *why = "'" + word + "' has an odd number of hex digits";
+            return false;
+        }
+        for (size_t i = 0; i < word.size(); i += 2)
+            out->push_back(static_cast<uint8_t>(std::stoul(word.substr(i, word.size() == 1 ? 1 : 2), nullptr, 16)));
+    }
     return true;
+}
+
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "telephone_sim: %s\n", text.c_str());
+}
+
+// What the commands work on.
+struct Sim {
+    tsim::Telephone& phone;
+    tsim::UsbTransport* usb;
+    tsim::IsdnTransport* isdn;
+    tsim::DownloadModel* dwl;  // with --download
+    tsim::PhoneIdentity& id;
+    bool quit = false;
+};
+
+// A command of standard input: its name, its arguments and what it does, for
+// "help"; offered when `offered` says so (nullptr: always).
+struct Command {
+    const char* name;
+    const char* args;
+    const char* help;
+    bool (*offered)(const Sim&);
+    std::function<void(Sim&, std::istringstream&)> run;
+};
+
+bool OnUsb(const Sim& sim) {
+    return sim.usb != nullptr;
+}
+bool OnIsdn(const Sim& sim) {
+    return sim.isdn != nullptr;
+}
+bool WithDownload(const Sim& sim) {
+    return sim.dwl != nullptr;
+}
+
+constexpr const char* kFaults =
+    "drop-tx [n], drop-rx [n], corrupt-byte, corrupt-checksum, silent <ms>, late <ms>, split [parts] [ms], "
+    "garbage [hex]";
+
+// The service number argument; false (said why) when it is missing or not 1..15.
+bool ServiceArg(std::istringstream& in, const char* cmd, uint8_t* service) {
+    std::string arg;
+    long s = 0;
+    if (!(in >> arg) || !ToInt(arg.c_str(), 1, 15, &s)) {
+        Complain(std::string(cmd) + ": give a service number 1..15" + (arg.empty() ? "" : ", not '" + arg + "'"));
+        return false;
+    }
+    *service = static_cast<uint8_t>(s);
+    return true;
+}
+
+const std::vector<Command>& Commands();
+
+void Help(const Sim& sim) {
+    for (const Command& c : Commands()) {
+        if (c.offered && !c.offered(sim)) continue;
+        const std::string use = std::string(c.name) + (*c.args ? " " : "") + c.args;
+        std::printf("  %-22s %s\n", use.c_str(), c.help);
+    }
+    std::printf("  faults: %s\n", kFaults);
+    std::fflush(stdout);
+}
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"connect", "S", "connect service S from the telephone's side", nullptr,
+         [](Sim& sim, std::istringstream& in) {
+             uint8_t s;
+             if (ServiceArg(in, "connect", &s)) sim.phone.Connect(s);
+         }},
+        {"disconnect", "S", "disconnect service S", nullptr,
+         [](Sim& sim, std::istringstream& in) {
+             uint8_t s;
+             if (ServiceArg(in, "disconnect", &s)) sim.phone.Disconnect(s);
+         }},
+        {"send", "S HEX", "send a data block on service S (hex, blanks optional)", nullptr,
+         [](Sim& sim, std::istringstream& in) {
+             uint8_t s;
+             if (!ServiceArg(in, "send", &s)) return;
+             std::vector<uint8_t> data;
+             std::string why;
+             if (!ParseHex(in, &data, &why)) return Complain("send: " + why);
+             if (data.empty()) return Complain("send: no data bytes given");
+             const auto state = sim.phone.State(s);
+             const std::string name = "service " + std::to_string(s);
+             if (state == tsim::Telephone::LinkState::Calling)
+                 return Complain("send: " + name + " is still connecting");
+             if (state != tsim::Telephone::LinkState::Connected)
+                 return Complain("send: " + name + " is not connected (a client connects it, or 'connect " +
+                                 std::to_string(s) + "')");
+             if (!sim.phone.SendData(s, data.data(), data.size())) Complain("send: " + name + " refused the block");
+         }},
+        {"fault", "NAME [ARGS]", "make the next frames go wrong (see faults below)", nullptr,
+         [](Sim& sim, std::istringstream& in) {
+             std::string kind, rest;
+             in >> kind;
+             std::getline(in, rest);
+             if (kind == "garbage") {
+                 // The fault reads blank-separated bytes.
+                 std::istringstream hex(rest);
+                 std::vector<uint8_t> bytes;
+                 std::string why;
+                 if (!ParseHex(hex, &bytes, &why)) return Complain("fault garbage: " + why);
+                 char buf[4];
+                 rest.clear();
+                 for (uint8_t b : bytes) {
+                     std::snprintf(buf, sizeof buf, "%02X", b);
+                     rest += std::string(" ") + buf;
+                 }
+             }
+             tsim::Fault f;
+             if (tsim::ParseFault(kind + rest, &f))
+                 sim.phone.Inject(f);
+             else
+                 Complain("unknown fault '" + kind + rest + "'; faults: " + kFaults);
+         }},
+        {"unplug", "", "remove the USB device", OnUsb, [](Sim& sim, std::istringstream&) { sim.usb->Unplug(); }},
+        {"plug", "", "plug the USB device in again", OnUsb,
+         [](Sim& sim, std::istringstream&) {
+             if (!sim.usb->PlugIn()) Complain(sim.usb->Error());
+         }},
+        {"dial", "NUMBER", "call an ISDN number", OnIsdn,
+         [](Sim& sim, std::istringstream& in) {
+             std::string number;
+             if (!(in >> number)) return Complain("dial: give the number to call");
+             if (!sim.isdn->Call(number, 3000)) Complain(sim.isdn->Error());
+         }},
+        {"hangup", "", "end the ISDN call", OnIsdn, [](Sim& sim, std::istringstream&) { sim.isdn->HangUp(); }},
+        {"dwl-fault", "FAULT", "make the download side go wrong (see ParseDownloadFault)", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string arg;
+             std::getline(in, arg);
+             tsim::DownloadFault f;
+             if (tsim::ParseDownloadFault(arg, &f))
+                 sim.dwl->Inject(f);
+             else
+                 Complain("unknown download fault '" + arg + "'; known: " + tsim::DownloadFaultNames());
+         }},
+        {"save-flash", "FILE", "write the flash to FILE", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string file;
+             if (!(in >> file)) return Complain("save-flash: give the file to write");
+             if (!sim.dwl->SaveFlash(file)) Complain("cannot write " + file);
+         }},
+        {"identity", "TYPE EDITION", "change the telephone type and edition (0..255)", WithDownload,
+         [](Sim& sim, std::istringstream& in) {
+             std::string t, e;
+             long type = 0, edition = 0;
+             if (!(in >> t >> e) || !ToInt(t.c_str(), 0, 255, &type) || !ToInt(e.c_str(), 0, 255, &edition))
+                 return Complain("identity: give a type and an edition 0..255");
+             sim.id.phoneType = static_cast<uint8_t>(type);
+             sim.id.oemType = static_cast<uint8_t>(edition);
+             sim.dwl->SetIdentity(sim.id);
+         }},
+        {"help", "", "list the commands", nullptr, [](Sim& sim, std::istringstream&) { Help(sim); }},
+        {"quit", "", "end the program", nullptr, [](Sim& sim, std::istringstream&) { sim.quit = true; }},
+    };
+    return commands;
+}
+
+// One command line from standard input.
+void RunCommand(Sim& sim, const std::string& line) {
+    std::istringstream in(line);
+    std::string name;
+    if (!(in >> name)) return;
+    for (const Command& c : Commands()) {
+        if (name != c.name) continue;
+        if (c.offered && !c.offered(sim)) break;
+        c.run(sim, in);
+        return;
+    }
+    Complain("unknown command '" + line + "' (help lists the commands)");
 }
 
 }  // namespace
@@ -215,6 +376,7 @@ int main(int argc, char** argv) {
     tsim::SimLog log(logPath);
     log.SetQuiet(quiet);
     std::unique_ptr<tsim::PtyLine> pty;
+    ComEntry comEntry;
     std::unique_ptr<tsim::UsbTransport> usb;
     std::unique_ptr<tsim::IsdnTransport> isdn;
     tsim::SimTransport* line = nullptr;
@@ -238,7 +400,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "telephone_sim: %s\n", pty->Error().c_str());
             return 1;
         }
-        if (com && !plat::setSerialDevicePath(static_cast<int>(com), pty->DevicePath())) {
+        if (com && !comEntry.Set(static_cast<int>(com), pty->DevicePath())) {
             std::fprintf(stderr, "telephone_sim: cannot write %s\n", plat::serialPortsFile().c_str());
             return 1;
         }
@@ -269,11 +431,13 @@ int main(int argc, char** argv) {
             };
         }
     }
+    Sim sim{phone, usb.get(), isdn.get(), dwl, id};
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     if (usb) {
@@ -308,7 +472,8 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string cmd = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(phone, usb.get(), isdn.get(), dwl, id, cmd)) g_stop = 1;
+                RunCommand(sim, cmd);
+                if (sim.quit) g_stop = 1;
             }
         }
     }

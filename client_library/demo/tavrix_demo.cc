@@ -1,11 +1,15 @@
-// tavrix_demo: one whole link on the simulated telephone. Starts the telephone
-// on a pseudo-terminal as COM2, loads the client library by name, opens COM2
-// for the configuration service (the library starts the link server), sends a
-// few blocks and reads the telephone's answers, closes the link and waits for
-// the server to end by itself. Everything runs in a private session and
-// configuration folder, so the user's own session is never touched.
+// tavrix_demo: one whole link through the client library and the link server.
+// By default it starts the simulated telephone on a pseudo-terminal as COM2 in
+// a private session and settings folder (the user's own are never touched),
+// loads the client library by name, opens COM2 for the configuration service
+// (the library starts the link server), sends a few blocks that the telephone
+// echoes, closes the link, waits for the server to end by itself and removes
+// the folder, also when it fails or is interrupted. With --com N it talks to a
+// telephone already on COMn (a real one, or telephone_sim --com N started by
+// hand) in the user's own session and with the link server's own settings.
 //
 //   tavrix_demo [--baud N] [--blocks N] [--keep]
+//   tavrix_demo --com N [--blocks N]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,48 +38,99 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* CodeName(unsigned code) {
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+// What an open code of the client library means.
+std::string OpenReason(int code) {
     switch (code) {
-        case TVXNOTIFY_CONNECT:
-            return "CONNECT";
-        case TVXNOTIFY_DISCONNECT:
-            return "DISCONNECT";
-        case TVXNOTIFY_DATA:
-            return "DATA";
+        case 3:
+        case 4:
+            return "the link's shared-memory queues could not be made or opened";
+        case 5:
+            return "the call lacked its handle or message-id argument";
+        case 6:
+            return "the service number is out of range";
+        case 7:
+            return "the link message could not be registered";
+        case 8:
+            return "no link server could be found or started (is Tavrixs beside the library?)";
+        case 9:
+            return "the link server refused the link: it could not open the port (its reason is on the lines above)";
+        case 10:
+            return "the library could not make a link object";
         default:
-            return "?";
+            return "open code " + std::to_string(code);
     }
 }
 
+// The link's notifications as they come, in words.
 struct Notes : plat::MessageHandler {
     unsigned msg = 0;
-    std::vector<unsigned> codes;
-    plat::LResult OnMessage(unsigned m, plat::WParam w, plat::LParam l) override {
+    unsigned connects = 0, disconnects = 0, data = 0;
+    plat::LResult OnMessage(unsigned m, plat::WParam w, plat::LParam) override {
         if (m != msg || msg == 0) return 0;
-        const unsigned code = w & 0xFF;
-        std::printf("  notification %-10s port %u service %u (wParam 0x%08X, lParam 0x%llX)\n", CodeName(code),
-                    unsigned(w >> 24) & 0xFF, unsigned(w >> 16) & 0xFF, unsigned(w),
-                    static_cast<unsigned long long>(l));
-        codes.push_back(code);
+        const unsigned port = unsigned(w >> 24) & 0xFF, service = unsigned(w >> 16) & 0xFF;
+        const std::string where = port <= 9 ? "COM" + std::to_string(port) : "port " + std::to_string(port);
+        switch (w & 0xFF) {
+            case TVXNOTIFY_CONNECT:
+                ++connects;
+                std::printf("  connected to the telephone on %s (service %u)\n", where.c_str(), service);
+                break;
+            case TVXNOTIFY_DISCONNECT:
+                ++disconnects;
+                std::printf("  the link to the telephone on %s ended\n", where.c_str());
+                break;
+            case TVXNOTIFY_DATA:
+                ++data;
+                std::printf("  the telephone's answer is waiting\n");
+                break;
+            case TVXNOTIFY_BADDATA:
+                std::printf("  a damaged frame from the telephone was dropped\n");
+                break;
+        }
+        std::fflush(stdout);
         return 0;
-    }
-    bool Saw(unsigned code) const {
-        for (unsigned c : codes)
-            if (c == code) return true;
-        return false;
     }
 };
 
-// Runs the event loop until done() or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms) {
+// Runs the event loop until done(), the time is up or (when interruptible) a
+// signal came.
+bool PumpUntil(const std::function<bool()>& done, int ms, bool interruptible = true) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return false;
+        if ((interruptible && g_stop) || t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ::usleep(2000);
     }
     return true;
+}
+
+bool WaitGone(uint32_t pid, int ms) {
+    return PumpUntil([pid] { return !plat::detail::processAlive(pid); }, ms, false);
+}
+
+// Waits for the link server to end by itself once the demo's link is gone. In
+// the private session it is ours alone and must not outlive the folder it
+// writes its settings into; false when it had to be ended.
+bool AwaitServer(bool privateSession) {
+    const uint32_t server = plat::hwndProcessId(plat::findWindow("Tavrixs"));
+    if (!server) return true;
+    if (WaitGone(server, 10000)) {
+        std::printf("The link server ended by itself\n");
+        return true;
+    }
+    if (!privateSession) {
+        std::printf("The link server is still running (it has other links, or its setting Stay is on)\n");
+        return true;
+    }
+    std::printf("The link server did not end by itself; ending it\n");
+    ::kill(static_cast<pid_t>(server), SIGTERM);
+    if (!WaitGone(server, 5000)) ::kill(static_cast<pid_t>(server), SIGKILL);
+    return false;
 }
 
 struct Telephone {
@@ -90,6 +145,8 @@ struct Telephone {
         pid = ::fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            // Its own process group: Ctrl-C reaches the demo, which ends it in order.
+            ::setpgid(0, 0);
             ::dup2(toChild[0], 0);
             ::dup2(fromChild[1], 1);
             const std::string b = std::to_string(baud);
@@ -104,7 +161,7 @@ struct Telephone {
         std::string line;
         char c;
         pollfd p{out, POLLIN, 0};
-        while (::poll(&p, 1, 5000) > 0 && ::read(out, &c, 1) == 1) {
+        while (!g_stop && ::poll(&p, 1, 5000) > 0 && ::read(out, &c, 1) == 1) {
             if (c == '\n') {
                 if (line.rfind("PTY ", 0) == 0) {
                     device = line.substr(4);
@@ -139,133 +196,174 @@ struct Telephone {
     }
 };
 
+// One run of the demo; false with *why when it failed.
+bool Run(int com, int blocks, std::string* why) {
+    Notes notes;
+    plat::Window wnd(&notes);
+    if (!wnd.create("tavrix_demo client", false)) {
+        *why = "no window for the link's notifications";
+        return false;
+    }
+    plat::Library lib;
+    if (!lib.load("Tavrix.Dll")) {
+        *why = "the client library cannot be loaded: " + lib.errorText();
+        return false;
+    }
+    auto open = lib.resolveAs<PFN_Tavrix_Open>("Tavrix_Open");
+    auto close = lib.resolveAs<PFN_Tavrix_Close>("Tavrix_Close");
+    auto read = lib.resolveAs<PFN_Tavrix_Read>("Tavrix_Read");
+    auto write = lib.resolveAs<PFN_Tavrix_Write>("Tavrix_Write");
+    if (!open || !close || !read || !write) {
+        *why = "the client library lacks its calls";
+        return false;
+    }
+    const std::string where = "COM" + std::to_string(com);
+    std::printf("Opening a link to %s for the configuration service (the library starts the link server)\n",
+                where.c_str());
+    std::fflush(stdout);
+    uint32_t link = 0;
+    const int code = open(&link, &notes.msg, static_cast<uint32_t>(com), 1, wnd.hwnd(), 0);
+    if (code != 0) {
+        *why = "the link to " + where + " did not open: " + OpenReason(code);
+        return false;
+    }
+    bool ok = false;
+    do {
+        if (!PumpUntil([&] { return notes.connects || notes.disconnects; }, 15000) || !notes.connects) {
+            *why = g_stop ? "interrupted" : "the telephone on " + where + " did not answer";
+            break;
+        }
+        ok = true;
+        for (int b = 1; b <= blocks && ok; ++b) {
+            char text[64];
+            const int n = std::snprintf(text, sizeof text, "Block %d an das Telefon", b);
+            const auto start = std::chrono::steady_clock::now();
+            const unsigned seen = notes.data;
+            if (write(link, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(n)) != n) {
+                *why = "block " + std::to_string(b) + " could not be written";
+                ok = false;
+                break;
+            }
+            uint8_t buf[4096];
+            int got = 0;
+            if (PumpUntil([&] { return notes.data != seen || notes.disconnects; }, 5000))
+                got = read(link, buf, sizeof buf);
+            const long ms = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (got == n && std::memcmp(buf, text, static_cast<size_t>(n)) == 0) {
+                std::printf("block %d of %d echoed in %ld ms\n", b, blocks, ms);
+            } else {
+                *why = g_stop              ? std::string("interrupted")
+                       : notes.disconnects ? "the link ended during block " + std::to_string(b)
+                       : got > 0           ? "block " + std::to_string(b) + " came back changed"
+                                           : "no answer to block " + std::to_string(b) + " within 5 s";
+                ok = false;
+            }
+            std::fflush(stdout);
+        }
+    } while (false);
+    close(link);
+    std::printf("Link closed\n");
+    std::fflush(stdout);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned baud = 57600;
-    int blocks = 3;
-    bool keep = false;
+    long baud = 57600, blocks = 3, com = 0;
+    bool keep = false, baudGiven = false;
+    auto number = [](const char* s, long lo, long hi, long* out) {
+        char* end = nullptr;
+        const long v = std::strtol(s, &end, 10);
+        if (!*s || *end || v < lo || v > hi) return false;
+        *out = v;
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--baud" && i + 1 < argc) {
-            baud = static_cast<unsigned>(std::atoi(argv[++i]));
-        } else if (a == "--blocks" && i + 1 < argc) {
-            blocks = std::atoi(argv[++i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == "--baud" && hasValue && number(argv[i + 1], 1, 4000000, &baud)) {
+            baudGiven = true;
+            ++i;
+        } else if (a == "--blocks" && hasValue && number(argv[i + 1], 1, 1000, &blocks)) {
+            ++i;
+        } else if (a == "--com" && hasValue && number(argv[i + 1], 1, 9, &com)) {
+            ++i;
         } else if (a == "--keep") {
             keep = true;
         } else {
-            std::fprintf(stderr, "usage: tavrix_demo [--baud N] [--blocks N] [--keep]\n");
+            std::fprintf(stderr,
+                         "usage: tavrix_demo [--baud N] [--blocks 1..1000] [--keep]\n"
+                         "       tavrix_demo --com 1..9 [--blocks 1..1000]\n");
             return 2;
         }
     }
-    if (blocks < 1 || blocks > 1000 || baud == 0) {
-        std::fprintf(stderr, "tavrix_demo: --blocks 1..1000, --baud above 0\n");
+    if (com && (baudGiven || keep)) {
+        std::fprintf(stderr, "tavrix_demo: with --com the link server's own settings hold; no --baud or --keep\n");
         return 2;
     }
 
-    // A private session: the window registry, the queues and Ports.conf live here.
-    char tmpl[] = "/tmp/tavrix-demo-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
-        std::perror("tavrix_demo: mkdtemp");
-        return 1;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const bool privateSession = com == 0;
+    fs::path root;
+    if (privateSession) {
+        // The window registry, the queues, Ports.conf and the server's settings live here.
+        char tmpl[] = "/tmp/tavrix-demo-XXXXXX";
+        if (!::mkdtemp(tmpl)) {
+            std::perror("tavrix_demo: mkdtemp");
+            return 1;
+        }
+        root = tmpl;
+        std::error_code ec;
+        fs::create_directories(root / "run", ec);
+        fs::create_directories(root / "config", ec);
+        fs::permissions(root / "run", fs::perms::owner_all, ec);
+        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        std::printf("Private session folder %s\n", root.c_str());
     }
-    const fs::path root = tmpl;
-    fs::create_directories(root / "run");
-    fs::create_directories(root / "config");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    std::printf("Session folder %s\n", root.c_str());
 
     QCoreApplication app(argc, argv);
-    {
-        // A pseudo-terminal has no modem lines: the server must not wait for DSR and CTS.
-        plat::Settings s("Tavrix", "Tavrixs");
-        s.setInt("Link", "DsrCheck", 0);
-        s.setInt("Link", "CtsCheck", 0);
-        s.setInt("Link", "BaudRate", static_cast<int>(baud));
-    }
-
-    const std::string dir = plat::programDirectory();
     Telephone phone;
-    if (!phone.Start(dir + "/telephone_sim", baud)) {
-        std::fprintf(stderr, "tavrix_demo: the simulated telephone did not start\n");
-        return 1;
+    std::string why;
+    bool ok = false;
+    if (privateSession) {
+        plat::Settings("Tavrix", "Tavrixs").setInt("Link", "BaudRate", static_cast<int>(baud));
+        if (!phone.Start(plat::programDirectory() + "/telephone_sim", static_cast<unsigned>(baud))) {
+            why = g_stop ? "interrupted" : "the simulated telephone did not start";
+        } else {
+            std::printf("Simulated telephone on %s as COM2, %ld baud\n", phone.device.c_str(), baud);
+            std::fflush(stdout);
+            ok = Run(2, static_cast<int>(blocks), &why);
+        }
+    } else {
+        ok = Run(static_cast<int>(com), static_cast<int>(blocks), &why);
     }
-    std::printf("Simulated telephone on %s, COM2, %u baud\n", phone.device.c_str(), baud);
-
-    int rc = 1;
-    Notes notes;
-    plat::Window wnd(&notes);
-    plat::Library lib;
-    do {
-        if (!wnd.create("tavrix_demo client", false)) {
-            std::fprintf(stderr, "tavrix_demo: no window\n");
-            break;
-        }
-        if (!lib.load("Tavrix.Dll")) {
-            std::fprintf(stderr, "tavrix_demo: %s\n", lib.errorText().c_str());
-            break;
-        }
-        auto open = lib.resolveAs<PFN_Tavrix_Open>("Tavrix_Open");
-        auto close = lib.resolveAs<PFN_Tavrix_Close>("Tavrix_Close");
-        auto read = lib.resolveAs<PFN_Tavrix_Read>("Tavrix_Read");
-        auto write = lib.resolveAs<PFN_Tavrix_Write>("Tavrix_Write");
-        if (!open || !close || !read || !write) {
-            std::fprintf(stderr, "tavrix_demo: the library lacks its exports\n");
-            break;
-        }
-        std::printf("Loaded %s\n", lib.fileName().c_str());
-
-        uint32_t link = 0;
-        const int code = open(&link, &notes.msg, 2, 1, wnd.hwnd(), 0);
-        std::printf("Tavrix_Open(COM2, service 1) = %d, handle 0x%X, message 0x%X\n", code, link, notes.msg);
-        if (code != 0) break;
-        const plat::Hwnd server = plat::findWindow("Tavrixs");
-        std::printf("Link server window 0x%08X (process %u)\n", server, plat::hwndProcessId(server));
-
-        if (!PumpUntil([&] { return notes.Saw(TVXNOTIFY_CONNECT) || notes.Saw(TVXNOTIFY_DISCONNECT); }, 15000) ||
-            !notes.Saw(TVXNOTIFY_CONNECT)) {
-            std::fprintf(stderr, "tavrix_demo: no CONNECT\n");
-            close(link);
-            break;
-        }
-
-        int answered = 0;
-        auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) {
-            char text[64];
-            const int n = std::snprintf(text, sizeof text, "Block %d an das Telefon", b + 1);
-            const int w = write(link, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(n));
-            std::printf("Tavrix_Write(%d bytes \"%s\") = %d\n", n, text, w);
-            uint8_t buf[4096];
-            int got = 0;
-            PumpUntil([&] { return (got = read(link, buf, sizeof buf)) > 0 || notes.Saw(TVXNOTIFY_DISCONNECT); }, 5000);
-            if (got > 0) {
-                std::printf("Tavrix_Read = %d bytes \"%.*s\"\n", got, got, reinterpret_cast<char*>(buf));
-                ++answered;
-            } else {
-                std::printf("Tavrix_Read: no answer\n");
-            }
-        }
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%d of %d blocks answered in %.1f ms\n", answered, blocks, ms);
-
-        std::printf("Tavrix_Close = %d\n", close(link));
-        const uint32_t pid = plat::hwndProcessId(server);
-        const bool ended =
-            PumpUntil([pid] { return plat::findWindow("Tavrixs") == 0 && !plat::detail::processAlive(pid); }, 5000);
-        std::printf(ended ? "The link server ended by itself.\n" : "The link server is still running!\n");
-        rc = (answered == blocks && ended) ? 0 : 1;
-    } while (false);
-
-    lib.free();
-    wnd.destroy();
+    if (!AwaitServer(privateSession) && ok) {
+        why = "the link server did not end by itself";
+        ok = false;
+    }
     phone.Stop();
-    if (!keep) {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+    if (privateSession) {
+        if (keep) {
+            std::printf("The session folder stays: %s\n", root.c_str());
+        } else {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
     }
-    std::printf(rc == 0 ? "Demo finished.\n" : "Demo failed.\n");
-    return rc;
+    if (ok) {
+        std::printf("Demo finished.\n");
+        return 0;
+    }
+    std::printf("Demo failed: %s.\n", why.c_str());
+    return g_stop ? 130 : 1;
 }

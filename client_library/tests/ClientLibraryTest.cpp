@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Library.h"
@@ -175,6 +177,35 @@ TEST_F(ClientLibrary, OpenWriteReadClose) {
     EXPECT_EQ(Write(link, block, 3), 0);
     EXPECT_TRUE(pumpUntil([&] { return ServerLog().find("DISCONNECT 2 1 ok") != std::string::npos; }, 5000))
         << ServerLog();
+}
+
+TEST_F(ClientLibrary, CloseOnAnotherThreadWaitsForReadsAndWrites) {
+    StartServer();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t link = 0, msg = 0;
+        ASSERT_EQ(Open(&link, &msg, 2, 4, 0, 0), 0);
+        std::atomic<bool> closed{false};
+        std::atomic<int> calls{0};
+        std::atomic<int> afterClose{0};  // calls begun after the close that did not answer 0
+        std::thread user([&] {
+            uint8_t buf[200];
+            const uint8_t block[4] = {1, 2, 3, 4};
+            for (int i = 0; i < 100000; ++i) {
+                const bool wasClosed = closed;
+                const int w = Write(link, block, sizeof block);
+                const int r = Read(link, buf, sizeof buf);
+                if (wasClosed && (w != 0 || r != 0)) ++afterClose;
+                if (wasClosed) break;
+                ++calls;
+            }
+        });
+        while (calls < 20) std::this_thread::yield();
+        EXPECT_EQ(Close(link), 1);  // while the other thread is inside the link
+        closed = true;
+        user.join();
+        EXPECT_EQ(afterClose, 0);
+    }
 }
 
 TEST_F(ClientLibrary, RequestCarriesTheCallersValues) {

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -48,11 +53,14 @@ bool Has(const std::string& trace, const std::string& text) {
 
 }  // namespace
 
+// Each refusal is traced and, for the user, written to standard error as one
+// line; the child's exit code is 0 when the port stayed closed.
 TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
     struct Case {
         const char* name;
         std::function<int(plat::testing::TestPty&)> open;
         std::vector<const char*> traces;
+        const char* err;  // the line on standard error, nullptr for none
     };
     const Case cases[] = {
         {"not a COM name",
@@ -60,14 +68,16 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
              CFile_IOFrame io;
              return io.Open("LPT1", kMaxFrame, 4, 57600, 1, 0, 0);
          },
-         {"Open(LPT1).", "not a COM port name", "Open() CreateFile fails!"}},
+         {"Open(LPT1).", "not a COM port name", "Open() CreateFile fails!"},
+         "Tavrixs: cannot open LPT1 (no device): not a COM port name\n"},
         {"no such device",
          [](plat::testing::TestPty&) {
              plat::setSerialDevicePath(4, "/dev/tvx-no-such-tty");
              CFile_IOFrame io;
              return io.Open("COM4", kMaxFrame, 4, 57600, 1, 0, 0);
          },
-         {"/dev/tvx-no-such-tty): no such device", "Open() CreateFile fails!"}},
+         {"/dev/tvx-no-such-tty): no such device", "Open() CreateFile fails!"},
+         "Tavrixs: cannot open COM4 (/dev/tvx-no-such-tty): no such device\n"},
         {"busy",
          [](plat::testing::TestPty& pty) {
              plat::setSerialDevicePath(3, pty.slave());
@@ -75,7 +85,8 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
              if (!first.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0)) return 1;
              return second.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0);
          },
-         {"): busy", "Open() CreateFile fails!"}},
+         {"): busy", "Open() CreateFile fails!"},
+         "): busy\n"},
         {"already opened",
          [](plat::testing::TestPty& pty) {
              plat::setSerialDevicePath(3, pty.slave());
@@ -83,38 +94,73 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
              if (!io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0)) return 1;
              return io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0);
          },
-         {"Open() fails, already opened!"}},
-        {"DSR check without modem lines",
-         [](plat::testing::TestPty& pty) {
-             plat::setSerialDevicePath(3, pty.slave());
+         {"Open() fails, already opened!"},
+         nullptr},
+        {"DSR check on a device without modem lines",
+         [](plat::testing::TestPty&) {
+             // The master side of a pseudo-terminal: a terminal without modem lines.
+             plat::setSerialDevicePath(3, "/dev/ptmx");
              CFile_IOFrame io;
              int r = io.Open("COM3", kMaxFrame, 4, 57600, 1, 1, 0);
              return r || io.IsOpen();
          },
-         {"device has no modem lines", "Open() GetCommModemStatus() fails!", "Close(COM3)."}},
-        {"CTS check without modem lines",
-         [](plat::testing::TestPty& pty) {
-             plat::setSerialDevicePath(3, pty.slave());
+         {"device has no modem lines", "Open() GetCommModemStatus() fails!", "Close(COM3)."},
+         "Tavrixs: cannot open COM3 (/dev/ptmx): device has no modem lines (DSR/CTS checks are on)\n"},
+        {"CTS check on a device without modem lines",
+         [](plat::testing::TestPty&) {
+             plat::setSerialDevicePath(3, "/dev/ptmx");
              CFile_IOFrame io;
              return io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 1);
          },
-         {"Open() GetCommModemStatus() fails!"}},
+         {"Open() GetCommModemStatus() fails!"},
+         "device has no modem lines (DSR/CTS checks are on)\n"},
         {"baud rate the kernel does not know",
          [](plat::testing::TestPty& pty) {
              plat::setSerialDevicePath(3, pty.slave());
              CFile_IOFrame io;
              return io.Open("COM3", kMaxFrame, 4, 12345, 1, 0, 0);
          },
-         {"baud rate 12345 not supported", "Open() SetCommState fails!"}},
+         {"baud rate 12345 not supported", "Open() SetCommState fails!"},
+         "): baud rate 12345 not supported\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::testing::TempSession session;
         plat::testing::TestPty pty;
-        auto r = plat::testing::RunTracedChild([&] { return c.open(pty); });
+        const std::string errFile = (session.root() / "stderr").string();
+        auto r = plat::testing::RunTracedChild([&] {
+            const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, 2) < 0) return 98;
+            return c.open(pty);
+        });
         EXPECT_EQ(r.exitCode, 0);
         for (const char* t : c.traces) EXPECT_TRUE(Has(r.trace, t)) << t << "\n" << r.trace;
+        std::ifstream in(errFile);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string err = ss.str();
+        if (!c.err) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        const std::string want = c.err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(err.size() >= want.size() && err.compare(err.size() - want.size(), want.size(), want) == 0) << err;
     }
+}
+
+// A pseudo-terminal counts as a line whose DSR and CTS are on, so the checks
+// pass; the trace says so.
+TEST(CFile_IOFrame, APseudoTerminalPassesTheModemLineChecks) {
+    plat::testing::TempSession session;
+    plat::testing::TestPty pty;
+    plat::setSerialDevicePath(3, pty.slave());
+    auto r = plat::testing::RunTracedChild([] {
+        CFile_IOFrame io;
+        return io.Open("COM3", kMaxFrame, 4, 57600, 1, 1, 1) == 1 && io.IsOpen() ? 0 : 1;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Has(r.trace, pty.slave() + " is a pseudo-terminal: DSR and CTS count as on.")) << r.trace;
 }
 
 TEST(CFile_IOFrame, FailedOpenLeavesThePortFreeForTheNextOpen) {
@@ -122,8 +168,8 @@ TEST(CFile_IOFrame, FailedOpenLeavesThePortFreeForTheNextOpen) {
     ASSERT_EQ(p.opened, 1);
     p.io.Close();
     EXPECT_EQ(p.io.Close(), 1);  // a second Close does nothing more
-    CFile_IOFrame dsr;
-    EXPECT_EQ(dsr.Open("COM3", kMaxFrame, 4, 57600, 1, 1, 0), 0);
+    CFile_IOFrame bad;
+    EXPECT_EQ(bad.Open("COM3", kMaxFrame, 4, 12345, 1, 0, 0), 0);
     EXPECT_EQ(p.io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0), 1);
 }
 
@@ -136,8 +182,8 @@ TEST(CFile_IOFrame, LineSettingsFollowTheParameters) {
         bool crtscts;
         speed_t speed;
     };
-    const Case cases[] = {{1, 57600, true, B57600}, {2, 9600, false, B9600}, {0, 115200, false, B115200},
-                          {3, 19200, true, B19200}};
+    const Case cases[] = {
+        {1, 57600, true, B57600}, {2, 9600, false, B9600}, {0, 115200, false, B115200}, {3, 19200, true, B19200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtsCtsFlow);
         plat::testing::TempSession session;

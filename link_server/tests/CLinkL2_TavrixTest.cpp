@@ -224,12 +224,15 @@ TEST_F(L2Link, ConnectTime) {
     }
 }
 
-// No answer: the client hears DISCONNECT when the connect time is up.
+// No answer: the client hears DISCONNECT when the connect time is up, and
+// the trace says why the link ended.
 TEST_F(L2Link, NoAnswerEndsTheLinkWhenTheTimerExpires) {
     ASSERT_EQ(OpenLink(1, 50, nullptr), 0);
     EXPECT_EQ(ReadFrame(), Frame(CTRL_CONNECT));
     ASSERT_TRUE(Until([&] { return link.GetState() == LINKL2STATE_IDLE; }));
     EXPECT_EQ(Codes(), (std::vector<int>{TVXNOTIFY_DISCONNECT}));
+    ASSERT_TRUE(trace.Active());
+    EXPECT_NE(trace.Text().find("the telephone did not answer within 50 ms"), std::string::npos) << trace.Text();
 }
 
 // A data frame before the confirm is dropped, and the timer still ends a link

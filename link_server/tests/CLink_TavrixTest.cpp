@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "CLink_Tavrix.h"
 #include "LinkHandleTable.h"
 #include "LinkRequest.h"
+#include "SecondUser.h"
 #include "Session.h"
 #include "TempSession.h"
 #include "TestPrograms.h"
@@ -362,10 +364,44 @@ TEST(CLink_Tavrix, NoServerAndNoProgramGivesEightAndLeavesNothing) {
     EXPECT_EQ(out, "8 " + std::to_string(msg) + "\n");
     EXPECT_TRUE(enumWindows().empty());
     EXPECT_FALSE(sharedMemoryLeft("Tavrix_Link_C0F_S01"));
-    for (const auto& e : fs::directory_iterator(sessionDir())) {  // only locks and the message names
+    for (const auto& e : fs::directory_iterator(sessionDir())) {  // only locks, message names and the tag
         std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == "messages" || name == "windows" || name.ends_with(".lock")) << name;
+        EXPECT_TRUE(name == "messages" || name == "windows" || name == "shm.tag" || name.ends_with(".lock")) << name;
     }
+}
+
+TEST(CLink_Tavrix, AcceptanceThatCameTooLateIsWithdrawn) {
+    TempSession session;
+    tvx::testing::TraceCapture trace;
+    ASSERT_TRUE(trace.Active());
+    QCoreApplication app(g_argc, g_argv);
+    FakeServer server;
+    ASSERT_NE(server.hwnd, 0u);
+    CLink_Tavrix link;
+    EXPECT_EQ(OpenClient(link, 18, 1, 0, 0), CLink_Tavrix::OPEN_REFUSED);
+    EXPECT_TRUE(trace.Has("CLink_Tavrix: Open() no answer in time, request withdrawn.\r\n"));
+    // The server took the request after all; the withdrawal ends that link.
+    EXPECT_TRUE(pumpUntil([] { return logHas("DISCONNECT 18 1 ok"); }, 10000)) << serverLog();
+}
+
+TEST(CLink_Tavrix, SessionFolderOfAnotherUserIsNamedInTheTrace) {
+    SecondUser other;
+    if (!other.ok()) GTEST_SKIP() << other.reason();
+    TempSession session;
+    const fs::path dir = session.runDir() / "tavrix";
+    fs::create_directories(dir);
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(dir.c_str(), other.uid(), other.gid()), 0);
+    tvx::testing::TraceCapture trace;
+    ASSERT_TRUE(trace.Active());
+    CLink_Tavrix link;
+    unsigned msg = 0;
+    EXPECT_EQ(OpenClient(link, 2, 7, 0, 0, &msg), CLink_Tavrix::OPEN_NO_MESSAGE);
+    EXPECT_TRUE(trace.Has("CLink_Tavrix: Open() RegisterWindowMessage() fails!\r\n"));
+    EXPECT_TRUE(trace.Has("CLink_Tavrix: Open() session folder " + dir.string() + " refused: it belongs to user " +
+                          std::to_string(other.uid())))
+        << trace.Text();
+    EXPECT_TRUE(trace.Has("XDG_RUNTIME_DIR")) << trace.Text();
 }
 
 TEST(CLink_Tavrix, TwoClientsStartingAtOnceStartOneServer) {

@@ -411,6 +411,35 @@ TEST_F(ServerFixture, LinksOfAClientThatEndedWithoutClosingAreClosed) {
     EXPECT_EQ(server->LinkCloseGone(), 0) << "a new link of the pair does not inherit the old owner";
 }
 
+TEST_F(ServerFixture, DisconnectEndsOnlyTheLinkOfItsOwner) {
+    const uint32_t owner = 4242, other = 4343;
+    struct Case {
+        const char* name;
+        unsigned service;
+        uint32_t owner;  // 0: none known
+        uint32_t asker;  // 0: not known
+        int result;
+    };
+    const Case cases[] = {
+        {"the owner", 1, owner, owner, 1},
+        {"another program", 2, owner, other, 0},
+        {"asker not known", 3, owner, 0, 1},
+        {"owner not known", 4, 0, other, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Add(2, c.service), 1);
+        if (c.owner) {
+            ASSERT_EQ(server->SetLinkOwner(2, c.service, c.owner), 1);
+        }
+        EXPECT_EQ(server->LinkClo(2, c.service, c.asker), c.result);
+        EXPECT_EQ(State(2, c.service), c.result ? LINKL2STATE_IDLE : LINKL2STATE_OPENED);
+    }
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("LinkClo() uiCom/uiService pair held by another client (4242, not 4343)!"));
+    }
+}
+
 TEST(ServerDevices, PortsWithoutADeviceAreRefused) {
     plat::testing::TempSession session;
     App();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LinkHandleTable.h"
@@ -75,6 +78,52 @@ TEST(LinkRequest, TextsAreCutAndTerminated) {
     EXPECT_EQ(b[272], 0);
 }
 
+TEST(LinkRequest, DeadlineTravelsInTheSpareBytesAndTellsALateRequest) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const Clock::time_point t = Clock::now();
+    LinkRequest r;
+    r.bCmd = LinkRequest::CONNECT;
+    r.SetDeadline(t);
+    auto b = r.Serialize();
+    EXPECT_EQ(b[1], LinkRequest::FLAG_DEADLINE);
+    EXPECT_EQ(b[534] | (b[535] << 8), r.wDeadline);
+    LinkRequest back;
+    ASSERT_TRUE(LinkRequest::Parse(b.data(), b.size(), &back));
+    EXPECT_EQ(back.bFlags, LinkRequest::FLAG_DEADLINE);
+    EXPECT_EQ(back.wDeadline, r.wDeadline);
+
+    struct Case {
+        const char* name;
+        milliseconds now;  // relative to the deadline
+        bool past;
+    };
+    const Case cases[] = {
+        {"well before", milliseconds(-5000), false},
+        {"just before its unit", milliseconds(-2 * int(LinkRequest::DEADLINE_UNIT_MS)), false},
+        {"at the deadline", milliseconds(0), true},
+        {"the server stopped for 6 s", milliseconds(6000), true},
+        {"ten minutes late", milliseconds(600000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(back.PastDeadline(t + c.now), c.past);
+    }
+
+    // Requests of clients that set no deadline: whatever the spare bytes hold.
+    b[1] = 0;
+    b[534] = 0x12;
+    b[535] = 0x34;
+    ASSERT_TRUE(LinkRequest::Parse(b.data(), b.size(), &back));
+    EXPECT_EQ(back.wDeadline, 0);
+    EXPECT_FALSE(back.PastDeadline(t + milliseconds(600000)));
+    LinkRequest none;
+    auto nb = none.Serialize();
+    EXPECT_EQ(nb[1], 0);
+    EXPECT_EQ(nb[534], 0);
+    EXPECT_EQ(nb[535], 0);
+}
+
 TEST(LinkHandleTable, HandlesAreLiveUntilTakenAndNeverZero) {
     LinkHandleTable& t = LinkHandleTable::Instance();
     auto* a = reinterpret_cast<CLink_Tavrix*>(0x1000);
@@ -94,4 +143,34 @@ TEST(LinkHandleTable, HandlesAreLiveUntilTakenAndNeverZero) {
     t.Forget(hb, b);
     EXPECT_EQ(t.Find(hb), nullptr);
     EXPECT_NE(t.Add(a), ha);  // not handed out again soon
+}
+
+TEST(LinkHandleTable, TakeWaitsForTheCallsThatHoldTheLink) {
+    LinkHandleTable& t = LinkHandleTable::Instance();
+    auto* a = reinterpret_cast<CLink_Tavrix*>(0x3000);
+    const std::uint32_t h = t.Add(a);
+    t.Publish(h);
+    int listed = 0;
+    t.ForEach([&](CLink_Tavrix& l) { listed += &l == a; });
+    EXPECT_EQ(listed, 1);
+    std::atomic<bool> taken{false};
+    std::thread closer;
+    {
+        LinkHandleTable::Hold held = t.Use(h);
+        ASSERT_EQ(held.get(), a);
+        closer = std::thread([&] {
+            EXPECT_EQ(t.Take(h), a);
+            taken = true;
+        });
+        // The handle is gone for new calls at once, the link stays while held.
+        while (t.Find(h) != nullptr) std::this_thread::yield();
+        EXPECT_FALSE(t.Use(h));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(taken) << "taken while a call still held it";
+    }
+    closer.join();
+    EXPECT_TRUE(taken);
+    int seen = 0;
+    t.ForEach([&](CLink_Tavrix& l) { seen += &l == a; });
+    EXPECT_EQ(seen, 0);
 }

@@ -3,8 +3,10 @@
 // the other end, so links stay in their first states.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <QApplication>
 #include <QImage>
@@ -68,8 +70,9 @@ protected:
         ASSERT_TRUE(theApp().Start(*dlg));
     }
     plat::LResult Request(uint8_t cmd, uint8_t com, uint8_t service, const char* app = "/opt/k600/K600Cf",
-                          size_t size = LinkRequest::SIZE) {
+                          size_t size = LinkRequest::SIZE, const std::chrono::milliseconds* deadline = nullptr) {
         LinkRequest req;
+        if (deadline) req.SetDeadline(std::chrono::steady_clock::now() + *deadline);
         req.bCmd = cmd;
         req.bCom = com;
         req.bService = service;
@@ -140,6 +143,31 @@ TEST_F(ServerWindow, LinkRequests) {
     dlg->OnMessage(plat::WM_TIMER, 0, 0);
     dlg->OnMessage(plat::WM_TIMER, (2u << 24) | (1u << 16), 0);
     EXPECT_EQ(server()->GetLink(2, 1)->GetState(), LINKL2STATE_IDLE) << "connect time over";
+}
+
+TEST_F(ServerWindow, RequestPastItsDeadlineIsRefused) {
+    Start();
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        uint8_t cmd, service;
+        milliseconds deadline;  // from now
+        plat::LResult answer;
+    };
+    const Case cases[] = {
+        {"connect in time", LinkRequest::CONNECT, 1, milliseconds(5000), 1},
+        {"connect too late", LinkRequest::CONNECT, 2, milliseconds(-1000), 0},
+        {"listen too late", LinkRequest::LISTEN, 3, milliseconds(-6000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Request(c.cmd, 2, c.service, "/opt/k600/K600Cf", LinkRequest::SIZE, &c.deadline), c.answer);
+        EXPECT_EQ(server()->GetLink(2, c.service) != nullptr, c.answer == 1);
+    }
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("TavrixsDlg: OnCopyData() request came too late, refused!\r\n"));
+    }
+    EXPECT_EQ(theApp().m_uiRequests, 3u) << "counted like any refused request";
 }
 
 TEST_F(ServerWindow, RequestsBeforeTheServerObjectAreRefused) {

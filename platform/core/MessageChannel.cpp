@@ -345,6 +345,29 @@ bool readFile(const std::string& path, std::string* out) {
     return true;
 }
 
+// Removes the message sockets ("w<pid>.sock") of processes that have ended:
+// a killed process leaves its file behind, and nobody else would remove it.
+void removeDeadSockets() {
+    const std::string& dir = sessionDir();
+    if (dir.empty()) return;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() < 7 || name[0] != 'w' || name.compare(name.size() - 5, 5, ".sock") != 0) continue;
+        const std::string digits = name.substr(1, name.size() - 6);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const unsigned long pid = std::strtoul(digits.c_str(), nullptr, 10);
+        if (pid == 0 || pid > UINT32_MAX || pid == ownPid() || processStartTime(static_cast<std::uint32_t>(pid)) != 0)
+            continue;  // alive, or cannot be told just now
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()) ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
 }  // namespace
 
 unsigned long long processStartTime(std::uint32_t pid) {
@@ -427,6 +450,7 @@ std::vector<WindowInfo> enumWindows() {
         out.push_back({hwnd, text.substr(nl + 1)});
     }
     ::closedir(d);
+    detail::removeDeadSockets();
     std::sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) { return a.hwnd < b.hwnd; });
     return out;
 }

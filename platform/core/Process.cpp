@@ -129,10 +129,18 @@ StartResult startProgramHidden(const std::string& name, unsigned waitMs, const v
     std::string arg0 = path.substr(path.rfind('/') + 1);
     char* argv[] = {arg0.data(), nullptr};
 
-    int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Standard streams of its own: nothing of the caller's (a shell reading the
+    // caller's output would wait for the program to end). Standard error goes
+    // to "<program>.log" in the session directory.
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int logFd = -1;
+    if (!sessionDir().empty())
+        logFd = ::open((sessionDir() + "/" + arg0 + ".log").c_str(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     int pipeFd[2];
     if (devNull < 0 || ::pipe2(pipeFd, O_CLOEXEC) != 0) {
         if (devNull >= 0) ::close(devNull);
+        if (logFd >= 0) ::close(logFd);
         return StartResult::Failed;
     }
     // Two forks: the program is nobody's child here, so it never lingers
@@ -143,6 +151,8 @@ StartResult startProgramHidden(const std::string& name, unsigned waitMs, const v
         if (child == 0) {
             ::setsid();
             ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(logFd >= 0 ? logFd : devNull, 2);
             // Inherit nothing but the standard streams (the report pipe is close-on-exec).
             if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
                 for (int fd = 3; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -159,6 +169,7 @@ StartResult startProgramHidden(const std::string& name, unsigned waitMs, const v
     }
     ::close(pipeFd[1]);
     ::close(devNull);
+    if (logFd >= 0) ::close(logFd);
     if (middle < 0) {
         ::close(pipeFd[0]);
         return StartResult::Failed;

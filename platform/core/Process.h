@@ -24,8 +24,10 @@ enum class StartResult {
 };
 
 // Starts the program (findProgram) without arguments, with its main window
-// hidden (startedHidden() is true in it), inheriting no descriptors, detached
-// from the caller (nobody needs to wait for it), and waits at most waitMs
+// hidden (startedHidden() is true in it), inheriting no descriptors, not even
+// the standard streams (input and output /dev/null, standard error appended
+// to "<session>/<program>.log"), detached from the caller (nobody needs to
+// wait for it), and waits at most waitMs
 // until a window of the new process can be found. pidOut, when given,
 // receives the process id once started.
 StartResult startProgramHidden(const std::string& name, unsigned waitMs, const void* moduleAddress = nullptr,

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -70,6 +72,14 @@ speed_t speedOf(uint32_t baud) {
         default:
             return B0;
     }
+}
+
+// The slave side of a Unix98 pseudo-terminal (majors 136..143).
+bool isPtySlave(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
 }
 
 // COM1..COM9 -> 1..9, else 0.
@@ -176,6 +186,7 @@ bool SerialPort::open(const std::string& path, std::string* why) {
         return false;
     }
     m_fd = fd;
+    m_pseudo = isPtySlave(fd);
     return true;
 }
 
@@ -206,6 +217,10 @@ bool SerialPort::modemLines(unsigned* lines, std::string* why) const {
         setWhy(why, "not open");
         return false;
     }
+    if (m_pseudo) {
+        *lines = DSR | CTS;
+        return true;
+    }
     if (::ioctl(m_fd, TIOCMGET, &st) != 0) {
         const int err = errno;
         setWhy(why, err == ENOTTY || err == EINVAL ? "device has no modem lines" : reasonOf(err));
@@ -221,8 +236,8 @@ bool SerialPort::modemLines(unsigned* lines, std::string* why) const {
 }
 
 bool SerialPort::hasModemLines() const {
-    unsigned lines = 0;
-    return modemLines(&lines, nullptr);
+    int st = 0;
+    return m_fd >= 0 && !m_pseudo && ::ioctl(m_fd, TIOCMGET, &st) == 0;
 }
 
 long SerialPort::read(void* buf, size_t size) {
@@ -256,6 +271,7 @@ void SerialPort::close() {
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_pseudo = false;
 }
 
 }  // namespace plat

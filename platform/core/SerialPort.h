@@ -52,10 +52,13 @@ public:
     // Sets the line; DTR on, RTS on unless the kernel handshakes it.
     bool setLine(const SerialLine& line, std::string* why);
 
-    // The modem-status lines (ModemLine bits). False when the device has none
-    // (a pseudo-terminal) or they cannot be read.
+    // The modem-status lines (ModemLine bits); false when they cannot be read.
+    // A pseudo-terminal has none and counts as a null-modem cable to a live
+    // peer: DSR and CTS on.
     bool modemLines(unsigned* lines, std::string* why) const;
+    // The device has modem lines of its own (not a pseudo-terminal).
     bool hasModemLines() const;
+    bool isPseudoTerminal() const { return m_pseudo; }
 
     // Bytes read (0 when none are waiting), -1 on an error (the line is gone).
     long read(void* buf, size_t size);
@@ -68,6 +71,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_pseudo = false;
 };
 
 }  // namespace plat

@@ -8,10 +8,18 @@ namespace plat {
 
 // "$XDG_RUNTIME_DIR/tavrix", else "/tmp/tavrix-<uid>"; created with mode 0700.
 // Empty when the directory belongs to another user, is open to others or
-// cannot be created (the reason is written to stderr once).
+// cannot be created (sessionDirProblem() then says why; it is written to
+// stderr once).
 const std::string& sessionDir();
 
-// A short text that names this session directory (its inode, in hex).
+// Why the session directory was refused: which folder, the reason and what
+// to do, in one line; empty while the directory is usable.
+const std::string& sessionDirProblem();
+
+// A random text kept in the session directory (file "shm.tag", readable only
+// by its user), so that other users, who may see the directory but not look
+// inside, cannot guess this session's shared-memory names. The same for every
+// process of the session; empty without session directory.
 const std::string& sessionTag();
 
 // Name of a shared-memory object in this user's session:

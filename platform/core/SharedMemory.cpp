@@ -25,7 +25,7 @@ bool validName(std::string_view name, std::string& systemName) {
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
         return false;
     systemName = sharedMemoryName(std::string(name));
-    return systemName.size() <= NAME_MAX;
+    return !systemName.empty() && systemName.size() <= NAME_MAX;  // empty: no usable session
 }
 
 bool sameObject(int fd, const std::string& systemName) {
@@ -181,8 +181,11 @@ void SharedMemory::unmap() {
 void SharedMemory::close() {
     unmap();
     if (fd_ < 0) return;
-    // Remove the name only while it still names this object.
-    if (creator_ && sameObject(fd_, systemName_)) ::shm_unlink(systemName_.c_str());
+    // The last holder, creator or not, removes the name (while it still names
+    // this object): as long as anyone holds the object its name stays, so it
+    // cannot be created anew under that holder. Trying for the exclusive lock
+    // gives up this side's shared one, which closing does anyway.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && sameObject(fd_, systemName_)) ::shm_unlink(systemName_.c_str());
     ::close(fd_);
     fd_ = -1;
     creator_ = false;

@@ -1,5 +1,6 @@
 // Named shared memory of this user's session: one object per name, created by
-// one side (which owns the name and removes it at close) and opened by others.
+// one side and opened by others. The name lives while any side holds the
+// object; the last one to close removes it.
 // Names are plain ("Tavrix_Link_C02_S01_Rx") and live in the user's namespace
 // (sharedMemoryName). One object may be used by one thread at a time.
 #pragma once
@@ -42,8 +43,8 @@ public:
     ShmStatus map(std::size_t size);
     void unmap();
 
-    // Unmaps, closes, and (creator only) removes the name; a view that another
-    // process holds stays valid. Safe to call when closed.
+    // Unmaps and closes; the last holder of the object also removes the name.
+    // A view that another process holds stays valid. Safe to call when closed.
     void close();
 
     bool isOpen() const { return fd_ >= 0; }

@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -328,6 +329,12 @@ bool isWindow(Hwnd hwnd) {
 
 bool processRunning(std::uint32_t pid) {
     return detail::processAlive(pid);
+}
+
+bool processSocketPresent(std::uint32_t pid) {
+    const std::string path = detail::socketPath(pid);
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 std::uint32_t messageSenderProcess() {

@@ -65,6 +65,10 @@ bool isWindow(Hwnd hwnd);
 // not answer.
 bool processRunning(std::uint32_t pid);
 
+// True while the process's message socket is in the session directory: a
+// process that ended in order has removed it, a killed one has not. Local too.
+bool processSocketPresent(std::uint32_t pid);
+
 // The process that sent the message being handled: the sender's process id
 // while a handler runs for a sendMessage of another process, else this
 // process's own id.

@@ -18,6 +18,7 @@
 #include "CFile_IOUSB.h"
 #include "LinkL2Frame.h"
 #include "SerialPort.h"
+#include "Settings.h"
 #include "TempSession.h"
 
 namespace {
@@ -40,17 +41,20 @@ struct Program {
     pid_t pid = -1;
     int in = -1;   // its standard input
     int out = -1;  // its standard output
+    int err = -1;  // its standard error
 
-    explicit Program(const std::vector<std::string>& args) {
-        int pin[2], pout[2];
-        if (::pipe(pin) != 0 || ::pipe(pout) != 0) return;
-        const std::string exe = BinDir() + "/telephone_sim";
+    explicit Program(const std::vector<std::string>& args, const std::string& name = "telephone_sim") {
+        int pin[2], pout[2], perr[2];
+        if (::pipe(pin) != 0 || ::pipe(pout) != 0 || ::pipe(perr) != 0) return;
+        const std::string exe = BinDir() + "/" + name;
         pid = ::fork();
         if (pid == 0) {
             ::dup2(pin[0], 0);
             ::dup2(pout[1], 1);
+            ::dup2(perr[1], 2);
             ::close(pin[1]);
             ::close(pout[0]);
+            ::close(perr[0]);
             std::vector<char*> argv{const_cast<char*>(exe.c_str())};
             std::vector<std::string> copy = args;
             for (auto& a : copy) argv.push_back(a.data());
@@ -60,8 +64,10 @@ struct Program {
         }
         ::close(pin[0]);
         ::close(pout[1]);
+        ::close(perr[1]);
         in = pin[1];
         out = pout[0];
+        err = perr[0];
     }
     ~Program() {
         if (pid > 0) {
@@ -70,17 +76,32 @@ struct Program {
         }
         if (in >= 0) ::close(in);
         if (out >= 0) ::close(out);
+        if (err >= 0) ::close(err);
     }
-    // The next line of its output, empty after 10 s.
-    std::string ReadLine() {
+    // The next line of its output (or of its standard error), empty after 10 s.
+    std::string ReadLine() { return ReadLineOf(out); }
+    std::string ReadErrLine() { return ReadLineOf(err); }
+    static std::string ReadLineOf(int fd) {
         std::string line;
         char c;
         while (true) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0 || ::read(out, &c, 1) != 1) return {};
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0 || ::read(fd, &c, 1) != 1) return {};
             if (c == '\n') return line;
             line += c;
         }
+    }
+    // Everything it writes to fd until it closes it (10 s at most).
+    static std::string ReadAll(int fd) {
+        std::string all;
+        char buf[512];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            all.append(buf, static_cast<size_t>(n));
+        }
+        return all;
     }
     void Tell(const std::string& cmd) { (void)!::write(in, (cmd + "\n").data(), cmd.size() + 1); }
     int Wait() {
@@ -157,8 +178,13 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
     ASSERT_EQ(io.Write(f.data(), f.size()), f.size());
     EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{f}));
 
-    prog.Tell("send 2 41 42");
-    EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{Frame(2, CTRL_DATA, {0x41, 0x42})}));
+    // Hex bytes with or without blanks.
+    for (const auto& [hex, bytes] : std::vector<std::pair<std::string, Bytes>>{
+             {"41 42", {0x41, 0x42}}, {"4142", {0x41, 0x42}}, {"41 4 2", {0x41, 0x04, 0x02}}, {"a5D4", {0xA5, 0xD4}}}) {
+        SCOPED_TRACE(hex);
+        prog.Tell("send 2 " + hex);
+        EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{Frame(2, CTRL_DATA, bytes)}));
+    }
     prog.Tell("quit");
     EXPECT_EQ(prog.Wait(), 0);
 
@@ -226,4 +252,127 @@ TEST(TelephoneProgram, RefusesBadOptions) {
         Program prog(args);
         EXPECT_EQ(prog.Wait(), 2);
     }
+}
+
+// Every command that cannot be done says why on standard error, one line each.
+TEST(TelephoneProgram, CommandsSayWhatIsWrong) {
+    plat::testing::TempSession session;
+    Program prog({"--quiet"});
+    ASSERT_GT(prog.pid, 0);
+    ASSERT_EQ(prog.ReadLine().rfind("PTY /dev/", 0), 0u);
+    struct Case {
+        const char* command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"fault drop", "unknown fault 'drop'; faults: drop-tx [n], drop-rx [n], corrupt-byte, corrupt-checksum,"},
+        {"fault silent", "unknown fault 'silent'; faults:"},
+        {"fault garbage 0g", "fault garbage: '0g' is not hex"},
+        {"send 2 41", "send: service 2 is not connected (a client connects it, or 'connect 2')"},
+        {"send 2 4x", "send: '4x' is not hex"},
+        {"send 2 414", "send: '414' has an odd number of hex digits"},
+        {"send 2", "send: no data bytes given"},
+        {"send 16 41", "send: give a service number 1..15, not '16'"},
+        {"connect", "connect: give a service number 1..15"},
+        {"dial 123", "unknown command 'dial 123' (help lists the commands)"},
+        {"bogus", "unknown command 'bogus' (help lists the commands)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        prog.Tell(c.command);
+        const std::string line = prog.ReadErrLine();
+        EXPECT_EQ(line.rfind("telephone_sim: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    }
+
+    // help lists the commands of this kind of line, and the faults.
+    prog.Tell("help");
+    prog.Tell("quit");
+    const std::string help = Program::ReadAll(prog.out);
+    for (const char* want : {"connect S", "send S HEX", "fault NAME", "help", "quit", "faults: drop-tx"})
+        EXPECT_NE(help.find(want), std::string::npos) << want << "\n" << help;
+    EXPECT_EQ(help.find("unplug"), std::string::npos) << help;
+    EXPECT_EQ(prog.Wait(), 0);
+}
+
+// --com N writes COMn into Ports.conf only while it runs: however it ends, the
+// file is as it was (or gone again); an entry changed by someone else meanwhile
+// stays, and only COMn is put back.
+TEST(TelephoneProgram, PutsPortsConfBackWhenItEnds) {
+    const std::string before = "[Ports]\nCOM2=/dev/ttyUSB0\nCOM5=/dev/ttyS7\n";
+    struct Case {
+        const char* name;
+        bool fileBefore;
+        int signal;  // 0: "quit"
+        bool changedMeanwhile;
+    };
+    const Case cases[] = {
+        {"quit", true, 0, false},
+        {"SIGTERM", true, SIGTERM, false},
+        {"SIGINT", true, SIGINT, false},
+        {"SIGHUP", true, SIGHUP, false},
+        {"no file before", false, SIGTERM, false},
+        {"changed meanwhile", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::testing::TempSession session;
+        const std::string file = plat::serialPortsFile();
+        if (c.fileBefore) {
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            std::ofstream(file) << before;
+        }
+        Program prog({"--com", "2"});
+        ASSERT_GT(prog.pid, 0);
+        const std::string pty = prog.ReadLine().substr(4);
+        ASSERT_EQ(prog.ReadLine(), "COM2 " + pty);
+        EXPECT_EQ(plat::serialDevicePath("COM2"), pty);
+        if (c.changedMeanwhile) plat::setSerialDevicePath(5, "/dev/ttyACM0");
+        if (c.signal)
+            ::kill(prog.pid, c.signal);
+        else
+            prog.Tell("quit");
+        EXPECT_EQ(prog.Wait(), 0);
+        if (c.changedMeanwhile) {
+            EXPECT_EQ(plat::serialDevicePath("COM2"), "/dev/ttyUSB0");
+            EXPECT_EQ(plat::serialDevicePath("COM5"), "/dev/ttyACM0");
+        } else if (c.fileBefore) {
+            EXPECT_EQ(ReadFile(file), before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
+        }
+    }
+}
+
+// The way by hand: the simulated telephone on COM2 in the user's own settings,
+// then a client with the link server's default settings; the link opens and
+// carries data, and the user's Ports.conf is as before afterwards.
+TEST(TelephoneProgram, TheWayByHandOpensALinkAndLeavesPortsConfAsItWas) {
+    plat::testing::TempSession session;
+    const std::string file = plat::serialPortsFile();
+    const std::string before = "[Ports]\nCOM1=/dev/ttyUSB0\n";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << before;
+    const auto serverSettings = std::filesystem::path(file).parent_path() / "Tavrixs.conf";
+    ASSERT_FALSE(std::filesystem::exists(serverSettings));
+
+    Program phone({"--com", "2"});
+    ASSERT_GT(phone.pid, 0);
+    ASSERT_EQ(phone.ReadLine().rfind("PTY /dev/", 0), 0u);
+    ASSERT_EQ(phone.ReadLine().rfind("COM2 /dev/", 0), 0u);
+
+    Program client({"--com", "2", "--blocks", "2"}, "tavrix_demo");
+    ASSERT_GT(client.pid, 0);
+    const std::string out = Program::ReadAll(client.out);
+    EXPECT_EQ(client.Wait(), 0) << out << Program::ReadAll(client.err);
+    for (const char* want : {"connected to the telephone on COM2", "block 1 of 2 echoed in ", "block 2 of 2 echoed in ",
+                             "The link server ended by itself", "Demo finished."})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    // The server ran on its defaults, which it writes at its first exit.
+    EXPECT_EQ(plat::Settings("Tavrix", "Tavrixs").getInt("Link", "DsrCheck", -1), 1);
+
+    phone.Tell("quit");
+    EXPECT_EQ(phone.Wait(), 0);
+    EXPECT_EQ(ReadFile(file), before);
 }

@@ -5,6 +5,7 @@
 // every byte plus one, announced by "Tavrix_Message" (code 3).
 //   port 30:  refused (outside 1..20)
 //   port 19:  accepted without creating queues
+//   port 18:  accepted only after the client has stopped waiting (6 s)
 // Optional argument: a caption other than "Tavrixs". WM_CLOSE ends it.
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ public:
             std::to_string(req.hWnd) + " " + std::to_string(req.lParam) + " " + req.szApp + "|" + req.szParam + "|" +
             std::to_string(req.iParam));
         if (req.bCom < 1 || req.bCom > 20 || links.count(key)) return 0;
+        if (req.bCom == 18) ::usleep(6000 * 1000);
         auto link = std::make_unique<CLink_Tavrix>();
         if (req.bCom != 19 &&
             link->Open("Tavrix_Link", 1, req.bCmd == LinkRequest::CONNECT, req.bCom, req.bService, req.hWnd, req.szApp,

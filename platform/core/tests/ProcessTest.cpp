@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Process.h"
+#include "Session.h"
 #include "TempSession.h"
 #include "TestPrograms.h"
 #include "Window.h"
@@ -90,6 +91,24 @@ TEST(Process, StartProgramHiddenWaitsForItsWindow) {
     EXPECT_NE(w, 0u);
     EXPECT_EQ(hwndProcessId(w), static_cast<std::uint32_t>(pid));
     EXPECT_FALSE(startedHidden());  // the caller itself was not
+    // Nothing of the caller's standard streams: its output may be a pipe that
+    // a shell reads to the end.
+    struct Stream {
+        int fd;
+        std::string target;
+    };
+    const Stream streams[] = {
+        {0, "/dev/null"},
+        {1, "/dev/null"},
+        {2, sessionDir() + "/window_peer.log"},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.fd);
+        std::error_code ec;
+        const auto target =
+            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(s.fd), ec);
+        EXPECT_EQ(target.string(), s.target);
+    }
     endProcess(pid);
     EXPECT_EQ(findWindow("WindowPeer hidden"), 0u);
 

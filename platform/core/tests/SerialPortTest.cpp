@@ -147,16 +147,19 @@ TEST(SerialPorts, SecondOpenerIsRefusedAlsoFromAnotherProcess) {
     EXPECT_TRUE(second.open(pty.slave(), &why)) << why;
 }
 
-TEST(SerialPorts, RawBytesBothWaysAndNoModemLines) {
+// A pseudo-terminal has no modem lines; it counts as a cable to a live peer.
+TEST(SerialPorts, RawBytesBothWaysAndAPseudoTerminalHasDsrAndCts) {
     Pty pty;
     ASSERT_FALSE(pty.slave().empty());
     plat::SerialPort p;
     std::string why;
     ASSERT_TRUE(p.open(pty.slave(), &why)) << why;
     ASSERT_TRUE(p.setLine({57600, true}, &why)) << why;
+    EXPECT_TRUE(p.isPseudoTerminal());
+    EXPECT_FALSE(p.hasModemLines());
     unsigned lines = 0;
-    EXPECT_FALSE(p.modemLines(&lines, &why));
-    EXPECT_EQ(why, "device has no modem lines");
+    EXPECT_TRUE(p.modemLines(&lines, &why)) << why;
+    EXPECT_EQ(lines, unsigned(plat::SerialPort::DSR | plat::SerialPort::CTS));
 
     std::vector<uint8_t> all;
     for (int v = 0; v < 256; ++v) all.push_back(static_cast<uint8_t>(v));

@@ -83,7 +83,7 @@ TEST(SharedMemory, OpenOfMissingNameIsNotFound) {
     EXPECT_FALSE(client.isOpen());
 }
 
-TEST(SharedMemory, CreatorsCloseRemovesNameButOpenersViewKeepsData) {
+TEST(SharedMemory, NameLivesWhileAnySideHoldsTheObject) {
     plat::testing::TempSession session;
     const std::string name = UniqueName("Close");
     SharedMemory client;
@@ -94,17 +94,23 @@ TEST(SharedMemory, CreatorsCloseRemovesNameButOpenersViewKeepsData) {
         std::memcpy(server.data(), "queued", 6);
         ASSERT_EQ(client.open(name), ShmStatus::Ok);
         ASSERT_EQ(client.map(64), ShmStatus::Ok);
-        // An opener's close leaves the name alone.
+        // An opener's close leaves the name to the others.
         SharedMemory other;
         ASSERT_EQ(other.open(name), ShmStatus::Ok);
         other.close();
         EXPECT_TRUE(NameExists(name));
     }
-    EXPECT_FALSE(NameExists(name));
+    // The creator has closed, the opener still holds it: the name stays, its
+    // data too, and nobody creates a new object under it.
+    EXPECT_TRUE(NameExists(name));
     EXPECT_EQ(std::memcmp(client.data(), "queued", 6), 0);
+    SharedMemory early;
+    EXPECT_EQ(early.create(name, 64), ShmStatus::AlreadyExists);
+    // The last holder removes the name; then it is free for a new object.
+    client.close();
+    EXPECT_FALSE(NameExists(name));
     SharedMemory late;
     EXPECT_EQ(late.open(name), ShmStatus::NotFound);
-    // The name is free again for a new queue while the old view lives on.
     SharedMemory again;
     EXPECT_EQ(again.create(name, 64), ShmStatus::Ok);
 }

@@ -250,6 +250,23 @@ TEST(Window, FindWindowForgetsDeadProcesses) {
     EXPECT_FALSE(postMessage(remote, kPeerAdd, 0, 0));
 }
 
+TEST(Window, SocketOfAKilledProcessWithoutFindableWindowIsRemoved) {
+    TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    ChildProgram peer("window_peer", {"window", ""});  // no caption: never in the directory
+    const std::string sock = detail::socketPath(static_cast<std::uint32_t>(peer.pid()));
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(sock); }));
+    Window own;
+    Recorder rec;
+    own.setHandler(&rec);
+    ASSERT_TRUE(own.create("Survivor"));
+    const std::string ownSock = detail::socketPath(static_cast<std::uint32_t>(::getpid()));
+    peer.kill();
+    EXPECT_EQ(findWindow("Survivor"), own.hwnd());  // whoever looks removes it
+    EXPECT_FALSE(std::filesystem::exists(sock));
+    EXPECT_TRUE(std::filesystem::exists(ownSock)) << "a live process keeps its socket";
+}
+
 // Sockets of this process, by their /proc/self/fd links.
 int openSockets() {
     int n = 0;

@@ -1,0 +1,23 @@
+// Fixture of the configuration program's user-interface tests: the test
+// bundle with the templates and strings the dialogs read, and the
+// application data.
+#pragma once
+
+#include <memory>
+
+#include "CAppData.h"
+#include "UiFixture.h"
+
+class AppUiTest : public UiTestBase {
+protected:
+    AppUiTest() : UiTestBase("TvxAppTest.dll") {}
+    void SetUp() override {
+        UiTestBase::SetUp();
+        appData_ = std::make_unique<CAppData>();
+    }
+    void TearDown() override {
+        appData_.reset();
+        UiTestBase::TearDown();
+    }
+    std::unique_ptr<CAppData> appData_;
+};
