@@ -6,6 +6,7 @@
 //   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //   any of them with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]
 //                    [--erase-steps N] [--save-flash FILE]]
+//   and with [--profile NAME [--entries N]]
 //
 // Prints "PTY <device>" when the line is up; with --com N it also writes
 // COMn=<device> into Ports.conf and puts the file back as it was when it ends.
@@ -19,6 +20,9 @@
 // of an echo, with the identity given; on ISDN every block of the call is then a
 // download message, without the layer-2 link. --save-flash writes the flash
 // after every completed download.
+// --profile: services 1 and 2 hold that telephone's configuration (with N
+// phone-book entries, default 5) instead of echoing; its commands are those of
+// ConfigCommand.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigService.h"
 #include "DownloadService.h"
 #include "IsdnTransport.h"
 #include "PtyLine.h"
@@ -55,7 +60,8 @@ void Usage() {
                  "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
                  "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n"
                  "  each with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]\n"
-                 "             [--erase-steps N] [--save-flash FILE]]\n");
+                 "             [--erase-steps N] [--save-flash FILE]]\n"
+                 "  and with [--profile NAME [--entries N]]\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long* out) {
@@ -146,6 +152,8 @@ struct Sim {
     tsim::IsdnTransport* isdn;
     tsim::DownloadModel* dwl;  // with --download
     tsim::PhoneIdentity& id;
+    tsim::ConfigPhone* config;  // with --profile
+    tsim::SimLog& log;
     bool quit = false;
 };
 
@@ -305,6 +313,7 @@ void RunCommand(Sim& sim, const std::string& line) {
         c.run(sim, in);
         return;
     }
+    if (sim.config && tsim::ConfigCommand(*sim.config, sim.log, line)) return;
     Complain("unknown command '" + line + "' (help lists the commands)");
 }
 
@@ -312,7 +321,8 @@ void RunCommand(Sim& sim, const std::string& line) {
 
 int main(int argc, char** argv) {
     long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
-    std::string logPath, isdnNumber, isdnCall, saveFlash;
+    long entries = 5;
+    std::string logPath, isdnNumber, isdnCall, saveFlash, profile;
     bool quiet = false, download = false;
     long type = 0, edition = 0, eraseSteps = 4;
     tsim::PhoneIdentity id;
@@ -361,6 +371,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--save-flash" && hasValue) {
             saveFlash = argv[++i];
+        } else if (a == "--profile" && hasValue) {
+            profile = argv[++i];
+        } else if (a == "--entries" && hasValue && ToInt(argv[i + 1], 0, 250, &entries)) {
+            ++i;
         } else {
             Usage();
             return 2;
@@ -406,8 +420,14 @@ int main(int argc, char** argv) {
         }
         line = pty.get();
     }
+    tsim::ConfigPhone config;
+    if (!profile.empty() && !config.SelectProfile(profile, static_cast<int>(entries), true)) {
+        std::fprintf(stderr, "telephone_sim: unknown profile '%s'\n", profile.c_str());
+        return 2;
+    }
     tsim::Telephone phone(*line, log);
     phone.EchoAll();
+    if (!profile.empty()) tsim::AttachConfigServices(phone, config, log);
     // The download side: service 3 of the link, or on ISDN the bare blocks of the call.
     std::unique_ptr<tsim::BareBlockLink> bare;
     tsim::DownloadModel* dwl = nullptr;
@@ -431,7 +451,7 @@ int main(int argc, char** argv) {
             };
         }
     }
-    Sim sim{phone, usb.get(), isdn.get(), dwl, id};
+    Sim sim{phone, usb.get(), isdn.get(), dwl, id, profile.empty() ? nullptr : &config, log};
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
