@@ -119,6 +119,7 @@ void CDlg_Trans::Link_Init_Trans() {
     T("Link_Init_Trans()");
     CLayerPP_Data* data = DataLayer();
     m_bOpenFailed = !data || data->Open(-1) == 0;
+    m_nStatus = data ? data->GetStatus(-1) : TRANS_ERR;
     if (m_bOpenFailed) {
         MessageBeep(MB_ICONHAND);
         return;
@@ -132,7 +133,7 @@ void CDlg_Trans::Link_Init_Trans() {
 
 int CDlg_Trans::StatusTextId() {
     if (m_bOpenFailed) return 420;
-    const int status = DataLayer() ? DataLayer()->GetStatus(-1) : TRANS_ERR;
+    const int status = DataLayer() ? m_nStatus : TRANS_ERR;
     switch (m_nType) {
         case 0:
         case 2:
@@ -159,7 +160,7 @@ void CDlg_Trans::Link_Init_Dlg() {
     T("Link_Init_Dlg()");
     const int id = StatusTextId();
     SetDlgItemText(this, IDC_TEXT, id ? plat::loadResString(unsigned(id)) : std::string());
-    const bool failed = m_bOpenFailed || !DataLayer() || DataLayer()->GetStatus(-1) == TRANS_ERR;
+    const bool failed = m_bOpenFailed || !DataLayer() || m_nStatus == TRANS_ERR;
     ShowDlgItem(this, IDC_AGAIN, failed);
 }
 
@@ -199,11 +200,28 @@ void CDlg_Trans::OnCancel() {
     Cancel("OnCancel()");
 }
 
+std::string CDlg_Trans::Rotated(const std::string& pattern, int pos) {
+    if (pattern.empty()) return {};
+    const size_t p = size_t(pos) % pattern.size();
+    return pattern.substr(p) + pattern.substr(0, p);
+}
+
+int CDlg_Trans::NextPatternPos(int pos, int length, bool forward) {
+    if (length <= 0) return 0;
+    pos = ((pos % length) + length) % length;
+    return forward ? (pos + 1) % length : (pos + length - 1) % length;
+}
+
+bool CDlg_Trans::PatternForward(int type) {
+    return type == 0 || type == 2 || type == 4 || type == 6 || type == 9;
+}
+
 void CDlg_Trans::OnTimer() {
     CLayerPP_Data* data = DataLayer();
     if (!data) return;
     if (m_progress) m_progress->setValue(std::clamp(data->GetProgress(), 0, 100));
     const int status = data->GetStatus(-1);
+    m_nStatus = status;
     if (status == TRANS_END) {
         data->Close(-1);
         MessageBeep(MB_OK);
@@ -220,12 +238,9 @@ void CDlg_Trans::OnTimer() {
     }
     if (!m_bOpenFailed && status != TRANS_ERR && status != TRANS_REJECTED) {
         if (status != TRANS_BUSY) return;
-        const int n = int(m_szPattern.size());
-        s_nPatternPos = ((s_nPatternPos % n) + n) % n;
-        m_szShow = m_szPattern.substr(size_t(s_nPatternPos)) + m_szPattern.substr(0, size_t(s_nPatternPos));
+        m_szShow = Rotated(m_szPattern, s_nPatternPos);
         SetDlgItemText(this, IDC_PATTERN, m_szShow);
-        const bool forward = m_nType == 0 || m_nType == 2 || m_nType == 4 || m_nType == 6 || m_nType == 9;
-        s_nPatternPos = forward ? (s_nPatternPos + 1) % n : (s_nPatternPos + n - 1) % n;
+        s_nPatternPos = NextPatternPos(s_nPatternPos, int(m_szPattern.size()), PatternForward(m_nType));
         return;
     }
     data->Close(-1);

@@ -51,6 +51,12 @@ public:
     // The string id of control 1361 for the current state; 0 for none.
     int StatusTextId();
     CLayerPP_Data* DataLayer() const;
+    // The pattern shown from pos on, and the position after one step.
+    static std::string Rotated(const std::string& pattern, int pos);
+    static int NextPatternPos(int pos, int length, bool forward);
+    // Types 0, 2, 4, 6 and 9 run the pattern forward, the others back.
+    static bool PatternForward(int type);
+    bool IsTimerRunning() const { return m_bTimer; }
 
     QProgressBar* m_progress = nullptr;
     int m_nType;
@@ -62,6 +68,8 @@ public:
     // Port and service of the last build (for the traces and the tests).
     unsigned m_uiPort = 0;
     unsigned m_uiService = 0;
+    // The state machine's status as last seen; closing the layers resets theirs.
+    int m_nStatus = 0x0300;
 
     static unsigned s_uiLinkMsg;
     static int s_nPatternPos;

@@ -1,6 +1,7 @@
 #include "CK600CfView.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -230,20 +231,29 @@ void CK600CfView::OnPrint(QPainter& painter, const QRect& rect) {
     MoveDataViewToDoc();
     const int x0 = rect.left() + rect.width() / 7;
     const int y0 = rect.top() + rect.height() / 100;
-    // A fixed-pitch face first; other installed faces after it.
+    // A fixed-pitch face first; other installed faces after it. A face counts
+    // only when the font database gives that face itself, not a substitute.
     const QStringList faces = {
-        "Courier New", "Courier",       QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+        "Courier New", "Courier",       QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(),
         "Arial",       "MS Sans Serif", "MS Serif"};
     const QFont previous = painter.font();
     for (const QString& face : faces) {
-        if (face.isEmpty() || !QFontDatabase::hasFamily(face)) continue;
         QFont font(face);
-        font.setStyleHint(QFont::TypeWriter);
         font.setPointSizeF(6.0);
+        if (face.isEmpty() || QFontInfo(font).family() != face) continue;
         painter.setFont(font);
         break;
     }
-    const QFontMetrics fm(painter.font(), painter.device());
+    // 125 lines must fit below y0: a face taller than the one the layout was
+    // made for is made smaller rather than cut off at the bottom of the page.
+    QFontMetrics fm(painter.font(), painter.device());
+    const int room = rect.bottom() - y0;
+    if (fm.height() > 0 && 125 * fm.height() > room) {
+        QFont smaller = painter.font();
+        smaller.setPointSizeF(smaller.pointSizeF() * room / (125.0 * fm.height()));
+        painter.setFont(smaller);
+        fm = QFontMetrics(painter.font(), painter.device());
+    }
     const int w = fm.averageCharWidth();
     const int h = fm.height();
     if (m_app.m_bPbEdition) {

@@ -21,10 +21,12 @@ public:
     using CK600CfApp::CK600CfApp;
     int RunPinDialog() override {
         ++pinDialogs;
+        if (onPin) return onPin();
         return pinAnswer;
     }
     int RunTransferDialog(int type, int linkKind) override {
         transfers.push_back({type, linkKind});
+        if (realTransfers) return CK600CfApp::RunTransferDialog(type, linkKind);
         if (onTransfer) return onTransfer(type);
         return transferAnswer;
     }
@@ -35,6 +37,8 @@ public:
     int pinAnswer = plat::ui::IDOK;
     int transferAnswer = plat::ui::IDCANCEL;
     std::function<int(int type)> onTransfer;
+    std::function<int()> onPin;
+    bool realTransfers = false;  // the real transfer dialog
     int pinDialogs = 0;
     std::vector<Run> transfers;
 };

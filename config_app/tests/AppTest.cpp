@@ -401,7 +401,8 @@ TEST_F(AppTest, PrintLayoutFillsTwoColumnsAndStopsAtTheFirstEntryWithoutNumber) 
 
 TEST_F(AppTest, PrintsThePhoneBookToPdf) {
     ASSERT_TRUE(Start(true));
-    for (int i = 0; i < 140; ++i)
+    app_->m_pDataCur->ResetDialName();
+    for (int i = 0; i < 250; ++i)
         AddEntry(*app_->m_pDataCur, i, "Teilnehmer " + std::to_string(i), "0301234" + std::to_string(i));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -412,14 +413,22 @@ TEST_F(AppTest, PrintsThePhoneBookToPdf) {
     EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
     EXPECT_NE(bytes.find("/Count 1"), std::string::npos);  // one page
 
-    // The same page as a picture, for a person to look at.
-    QImage page(850, 1100, QImage::Format_RGB32);
+    // The same page as a picture at 150 dpi, for a person to look at.
+    const QRect paper = printer.pageLayout().fullRectPixels(150);
+    QImage page(paper.size(), QImage::Format_RGB32);
     page.fill(Qt::white);
-    page.setDotsPerMeterX(int(100 / 0.0254));
-    page.setDotsPerMeterY(int(100 / 0.0254));
+    page.setDotsPerMeterX(int(150 / 0.0254));
+    page.setDotsPerMeterY(int(150 / 0.0254));
     QPainter p(&page);
-    app_->GetActiveView()->OnPrint(p, page.rect());
+    const QRect margins = printer.pageLayout().paintRectPixels(150);
+    app_->GetActiveView()->OnPrint(p, margins);
     p.end();
+    // Nothing is drawn below the printable area: the 125th line fits.
+    bool inkBelow = false;
+    for (int y = margins.bottom() + 1; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255)) inkBelow = true;
+    EXPECT_FALSE(inkBelow);
     QDir().mkpath(TVX_SCREENSHOT_DIR);
     EXPECT_TRUE(page.save(QString(TVX_SCREENSHOT_DIR) + "/K600Pb-Printout.png"));
 }
