@@ -111,6 +111,7 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
         return false;
     }
     m_frame->setAcceptDrops(true);
+    m_frame->UpdateDialNameCount();
     m_frame->show();
     m_frame->OnMove();
     if (CK600CfView* view = GetActiveView()) view->MoveDataViewToDoc();

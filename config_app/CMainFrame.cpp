@@ -22,6 +22,7 @@
 #include "CK600CfView.h"
 #include "CLayerPP.h"
 #include "IndicatorBar.h"
+#include "ResourceLibrary.h"
 #include "Settings.h"
 #include "TemplateLoader.h"
 #include "TextCodec.h"
@@ -299,7 +300,17 @@ void CMainFrame::OnCommand(unsigned id) {
         default:
             break;
     }
+    UpdateDialNameCount();
     UpdateCommandUI();
+}
+
+void CMainFrame::UpdateDialNameCount() {
+    if (!m_app.m_pDataCur || !m_wndStatusBar || m_wndStatusBar->CommandToIndex(ID_INDICATOR_DIALNAME) < 0) return;
+    // The text of string 500 up to its number, then the current count.
+    std::string text = plat::loadResString(ID_INDICATOR_DIALNAME);
+    const size_t digits = text.find_first_of("0123456789");
+    if (digits != std::string::npos) text.erase(digits);
+    SetStatusText(ID_INDICATOR_DIALNAME, text + std::to_string(m_app.m_pDataCur->m_AllDialName.GetCount()));
 }
 
 void CMainFrame::OnFileExportDialname() {

@@ -66,6 +66,8 @@ public:
     // Runs the enable rules on the menu and tool-bar actions.
     void UpdateCommandUI();
     int SetStatusText(unsigned indicatorId, const std::string& text);
+    // Pane 500 shows the phone book's entry count.
+    void UpdateDialNameCount();
     // Stores the normal geometry and the bar state; called once at the end.
     void DestroyWindow();
     void ApplyFrameStyle();

@@ -346,6 +346,7 @@ TEST_F(AppTest, DebugFillGivesEveryEntryItsTestNameAndAsksBeforeReplacing) {
     ui_.answers = {IDYES};
     Frame().OnCommand(CMainFrame::ID_FILE_DEBUG_DIALNAME_FILL);
     EXPECT_EQ(d.m_AllDialName.GetCount(), 250u);
+    EXPECT_EQ(Frame().StatusBar()->GetPaneText(1), "Eintr\xE4ge: 250");
     EXPECT_EQ(byName("Behalten"), nullptr);
     EXPECT_NE(byName("pE TestName 0249"), nullptr);
     EXPECT_TRUE(d.IsDialNameFull());
