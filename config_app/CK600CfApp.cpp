@@ -22,8 +22,14 @@ using namespace plat::ui;
 namespace {
 CK600CfApp* g_pApp = nullptr;
 
-// Field n of a newline-separated resource string.
-std::string Field(const std::string& text, int n) {
+}  // namespace
+
+CK600CfApp* TheApp() {
+    return g_pApp;
+}
+
+std::string CK600CfApp::StringField(unsigned id, int n) {
+    const std::string text = plat::loadResString(id);
     size_t start = 0;
     for (int i = 0; i < n; ++i) {
         const size_t nl = text.find('\n', start);
@@ -32,11 +38,6 @@ std::string Field(const std::string& text, int n) {
     }
     const size_t end = text.find('\n', start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-}  // namespace
-
-CK600CfApp* TheApp() {
-    return g_pApp;
 }
 
 CK600CfApp::CK600CfApp(bool pbEdition, std::string resDll)
@@ -59,10 +60,10 @@ void CK600CfApp::T(const std::string& text) const {
 }
 
 std::string CK600CfApp::GetDocName() const {
-    return Field(plat::loadResString(110), 1);
+    return StringField(110, 1);
 }
 std::string CK600CfApp::GetAppTitle() const {
-    return Field(plat::loadResString(110), 0);
+    return StringField(110, 0);
 }
 
 bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {

@@ -37,6 +37,8 @@ public:
     void DoPabx();
     void SetKavlinTitle();
     std::string GetDocName() const;
+    // Field n (from 0) of the newline-separated resource string id.
+    static std::string StringField(unsigned id, int n);
     // The application title (first field of string 110).
     std::string GetAppTitle() const;
     // The main window title: "<document> - <application>".

@@ -14,17 +14,6 @@ using namespace plat::ui;
 
 namespace {
 
-std::string Field(const std::string& text, int n) {
-    size_t start = 0;
-    for (int i = 0; i < n; ++i) {
-        const size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) return {};
-        start = nl + 1;
-    }
-    const size_t end = text.find('\n', start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -66,13 +55,13 @@ void CK600CfDoc::SetPathName(const std::string& path) {
 }
 
 std::string CK600CfDoc::DefaultExt() const {
-    std::string ext = Field(plat::loadResString(110), 4);
+    std::string ext = CK600CfApp::StringField(110, 4);
     if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     return ext;
 }
 
 std::string CK600CfDoc::FileFilter() const {
-    const std::string name = Field(plat::loadResString(110), 3);
+    const std::string name = CK600CfApp::StringField(110, 3);
     const std::string ext = DefaultExt();
     std::string filter;
     if (!name.empty() && !ext.empty()) filter = name + "|*." + ext + "|";
