@@ -1,10 +1,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
 #include "AppFixture.h"
 #include "CData_All.h"
+#include "CDlg_About.h"
+#include "CDlg_Version.h"
 #include "CK600CfView.h"
 #include "IndicatorBar.h"
 #include "Settings.h"
@@ -478,4 +481,27 @@ TEST_F(AppTest, ThePabxRegistryValueNamesASettingsKeyOnly) {
     std::ofstream(File("pabx.ini")) << "[System]\r\nRegistry=Partner\\K600Cf\r\n";
     ASSERT_TRUE(Start(true));
     EXPECT_EQ(app_->m_strRegistryKey, "zarnu\\K600Pb");
+}
+
+TEST_F(AppTest, AboutBoxShowsTheBuildAndOpensTheIdentityDialog) {
+    ASSERT_TRUE(Start(false));
+    CDlg_About dlg(&Frame());
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnInitDialog();
+    dlg.show();
+    const std::string build = plat::qStringToCp1252(dlg.GetDlgItem(CDlg_About::IDC_BUILD)->property("text").toString());
+    EXPECT_EQ(build.rfind("Build ", 0), 0u);
+    EXPECT_EQ(build.size(), std::string("Build Sep 26 2001 13:04:01").size());
+    screenshot(&dlg, "CDlg_About");
+    bool versionShown = false;
+    QTimer::singleShot(50, [&] {
+        auto* v = dynamic_cast<CDlg_Version*>(QApplication::activeModalWidget());
+        versionShown = v != nullptr;
+        if (v) v->OnCancel();
+    });
+    QTest::mouseDClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(versionShown);
+    QTest::mouseDClick(&dlg, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(5, 5));
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONINFORMATION));
 }
