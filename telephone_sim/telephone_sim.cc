@@ -21,8 +21,7 @@
 // download message, without the layer-2 link. --save-flash writes the flash
 // after every completed download.
 // --profile: services 1 and 2 hold that telephone's configuration (with N
-// phone-book entries, default 5) instead of echoing; its commands are those of
-// ConfigCommand.
+// phone-book entries, default 5) instead of an echo (ConfigPhone).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -152,9 +151,9 @@ struct Sim {
     tsim::IsdnTransport* isdn;
     tsim::DownloadModel* dwl;  // with --download
     tsim::PhoneIdentity& id;
-    tsim::ConfigPhone* config;  // with --profile
-    tsim::SimLog& log;
     bool quit = false;
+    tsim::ConfigPhone* config = nullptr;  // with --profile
+    tsim::SimLog* log = nullptr;
 };
 
 // A command of standard input: its name, its arguments and what it does, for
@@ -175,6 +174,17 @@ bool OnIsdn(const Sim& sim) {
 }
 bool WithDownload(const Sim& sim) {
     return sim.dwl != nullptr;
+}
+bool WithProfile(const Sim& sim) {
+    return sim.config != nullptr;
+}
+// The configuration side's commands go to ConfigCommand whole.
+std::function<void(Sim&, std::istringstream&)> ConfigRun(const char* name) {
+    return [name](Sim& sim, std::istringstream& in) {
+        std::string rest;
+        std::getline(in, rest);
+        tsim::ConfigCommand(*sim.config, *sim.log, name + rest);
+    };
 }
 
 constexpr const char* kFaults =
@@ -296,6 +306,14 @@ const std::vector<Command>& Commands() {
              sim.id.oemType = static_cast<uint8_t>(edition);
              sim.dwl->SetIdentity(sim.id);
          }},
+        {"profile", "NAME [N]", "hold a fresh configuration of that telephone, N phone-book entries", WithProfile,
+         ConfigRun("profile")},
+        {"config", "FAULT",
+         "configuration side: drop-reply K, nak K, wrong-length, reject-pin, hangup-at PHASE, "
+         "type N, oem N, version TEXT, clear",
+         WithProfile, ConfigRun("config")},
+        {"save", "FILE", "file the configuration the telephone holds", WithProfile, ConfigRun("save")},
+        {"load", "FILE", "hold the configuration of FILE", WithProfile, ConfigRun("load")},
         {"help", "", "list the commands", nullptr, [](Sim& sim, std::istringstream&) { Help(sim); }},
         {"quit", "", "end the program", nullptr, [](Sim& sim, std::istringstream&) { sim.quit = true; }},
     };
@@ -313,7 +331,6 @@ void RunCommand(Sim& sim, const std::string& line) {
         c.run(sim, in);
         return;
     }
-    if (sim.config && tsim::ConfigCommand(*sim.config, sim.log, line)) return;
     Complain("unknown command '" + line + "' (help lists the commands)");
 }
 
@@ -347,6 +364,10 @@ int main(int argc, char** argv) {
             isdnCall = argv[++i];
         } else if (a == "--log" && hasValue) {
             logPath = argv[++i];
+        } else if (a == "--profile" && hasValue) {
+            profile = argv[++i];
+        } else if (a == "--entries" && hasValue && ToInt(argv[i + 1], 0, 250, &entries)) {
+            ++i;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "--download") {
@@ -371,10 +392,6 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--save-flash" && hasValue) {
             saveFlash = argv[++i];
-        } else if (a == "--profile" && hasValue) {
-            profile = argv[++i];
-        } else if (a == "--entries" && hasValue && ToInt(argv[i + 1], 0, 250, &entries)) {
-            ++i;
         } else {
             Usage();
             return 2;
@@ -420,14 +437,8 @@ int main(int argc, char** argv) {
         }
         line = pty.get();
     }
-    tsim::ConfigPhone config;
-    if (!profile.empty() && !config.SelectProfile(profile, static_cast<int>(entries), true)) {
-        std::fprintf(stderr, "telephone_sim: unknown profile '%s'\n", profile.c_str());
-        return 2;
-    }
     tsim::Telephone phone(*line, log);
     phone.EchoAll();
-    if (!profile.empty()) tsim::AttachConfigServices(phone, config, log);
     // The download side: service 3 of the link, or on ISDN the bare blocks of the call.
     std::unique_ptr<tsim::BareBlockLink> bare;
     tsim::DownloadModel* dwl = nullptr;
@@ -451,7 +462,17 @@ int main(int argc, char** argv) {
             };
         }
     }
-    Sim sim{phone, usb.get(), isdn.get(), dwl, id, profile.empty() ? nullptr : &config, log};
+    tsim::ConfigPhone config;
+    if (!profile.empty()) {
+        if (!config.SelectProfile(profile, static_cast<int>(entries), true)) {
+            Complain("unknown profile '" + profile + "'");
+            return 2;
+        }
+        tsim::AttachConfigServices(phone, config, log);
+    }
+    Sim sim{phone, usb.get(), isdn.get(), dwl, id};
+    sim.config = profile.empty() ? nullptr : &config;
+    sim.log = &log;
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
