@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QThread>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "FirmwareHex.h"
 #include "PanelHost.h"
 #include "Settings.h"
+#include "TestPrograms.h"
 #include "Window.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,17 @@ private:
 
 struct Session {
     fs::path root;
+    ~Session() {
+        // The server stays (setting Stay): it is asked to end, then the folder goes.
+        if (root.empty()) return;
+        if (const plat::Hwnd server = plat::findWindow("Tavrixs")) {
+            const uint32_t pid = plat::hwndProcessId(server);
+            plat::postMessage(server, plat::WM_CLOSE, 0, 0);
+            for (int i = 0; i < 300 && plat::processRunning(pid); ++i) QThread::msleep(10);
+        }
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
     bool Up() {
         char tmpl[] = "/tmp/tavrix-bench-dl-XXXXXX";
         if (!::mkdtemp(tmpl)) return false;
@@ -83,6 +96,8 @@ struct Session {
         plat::Settings s("Tavrix", "Tavrixs");
         s.setInt("Link", "DsrCheck", 0);
         s.setInt("Link", "CtsCheck", 0);
+        // The server stays between the polls and the downloads.
+        s.setInt("Mode", "Stay", 1);
         return RegisterConnectionMessages();
     }
 };
@@ -95,23 +110,13 @@ QCoreApplication& App() {
     return *app;
 }
 
-bool PumpUntil(const std::function<bool()>& cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 class Phone {
 public:
     explicit Phone(const QStringList& args) {
-        proc_.start(QString::fromStdString(plat::programDirectory() + "/telephone_sim"), QStringList(args)
-                                                                                             << "--download"
-                                                                                             << "--quiet");
+        QStringList all(args);
+        all << "--download"
+            << "--quiet";
+        proc_.start(QString::fromStdString(plat::programDirectory() + "/telephone_sim"), all);
         up_ = proc_.waitForStarted(5000);
         for (int i = 0; up_ && i < 100; ++i) {
             if (!proc_.canReadLine() && !proc_.waitForReadyRead(100)) continue;
@@ -135,18 +140,15 @@ private:
 // One panel with its telephone and firmware.
 struct Rig {
     Rig(int portCode, int usbPort, const dwl::CData& fw, const fs::path& root, uint8_t index)
-        : panel(sw, index, portCode, root.string()) {
+        : panel(sw, index, portCode, root.string(), usbPort ? usbPort : kUsbLinkPort), index(index) {
         panel.SelectPort();
         if (!panel.Connection()) return;
         counting = std::make_unique<CountingConnection>(*panel.Connection(), usbPort);
-        if (usbPort) {
-            panel.Connection()->CloseConnection();
-            counting->OpenConnection(kUsbLinkPort, kFirmwareService);
-        }
         panel.Machine().SetConnection(counting.get());
         panel.Machine().SetFirmware(&fw);
         panel.Machine().OnApplicationNotify(DL_DATA_READY, 0);
     }
+    ~Rig() { panel.Machine().SetConnection(panel.Connection()); }
     bool Polled() { return !panel.telephone.empty() && !panel.Connection()->IsOpen(); }
     void Start() {
         panel.boxes.clear();
@@ -159,6 +161,7 @@ struct Rig {
 
     DownloadSwitches sw;
     PanelHost panel;
+    int index;
     std::unique_ptr<CountingConnection> counting;
 };
 
@@ -173,10 +176,19 @@ std::unique_ptr<dwl::CData> Image(int banks) {
 
 void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig>>& rigs, double* seconds) {
     for (auto& r : rigs)
-        if (!PumpUntil([&] { return r->Polled(); }, 20000)) return state.SkipWithError("no poll answer");
+        if (!plat::testing::pumpUntil([&] { return r->Polled(); }, 20000)) {
+            std::fprintf(stderr, "bench_download: panel %d has no poll answer (state %d, telephone '%s', open %d)\n",
+                         r->index, r->panel.Machine().m_nDwlState, r->panel.telephone.c_str(),
+                         r->panel.Connection() ? r->panel.Connection()->IsOpen() : -1);
+            return state.SkipWithError("no poll answer");
+        }
+    // The server ends the polls' links before the same port is asked for again.
+    plat::testing::pumpUntil([] { return false; }, 2000);
     const auto start = std::chrono::steady_clock::now();
     for (auto& r : rigs) r->Start();
-    PumpUntil(
+    for (auto& r : rigs)
+        if (r->Done()) std::fprintf(stderr, "bench_download: panel %d: %s\n", r->index, r->panel.boxes.back().c_str());
+    plat::testing::pumpUntil(
         [&] {
             for (auto& r : rigs)
                 if (!r->Done()) return false;
@@ -185,7 +197,11 @@ void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig
         600000);
     *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (auto& r : rigs)
-        if (!r->Succeeded()) return state.SkipWithError("a download failed");
+        if (!r->Succeeded()) {
+            std::fprintf(stderr, "bench_download: panel %d: %s\n", r->index,
+                         r->panel.boxes.empty() ? "no end" : r->panel.boxes.back().c_str());
+            return state.SkipWithError("a download failed");
+        }
 }
 
 Session g_session;
@@ -250,6 +266,8 @@ void BM_TwelveAtOnceAgainstOne(benchmark::State& state) {
             rigs.push_back(std::make_unique<Rig>(1, 0, *fw, g_session.root, 1));
             RunDownloads(state, rigs, &one);
         }
+        // The link of the single download is ended before its port is asked for again.
+        plat::testing::pumpUntil([] { return false; }, 2000);
         std::vector<std::unique_ptr<Rig>> rigs;
         for (int com = 1; com <= 9; ++com)
             rigs.push_back(std::make_unique<Rig>(com, 0, *fw, g_session.root, static_cast<uint8_t>(com)));

@@ -3,8 +3,10 @@
 // server -> telephone -> client), the throughput of a stream of full blocks
 // against the time the bytes need on the wire, and the server's CPU use while
 // idle with one link open. The round trip and the stream also run on USB
-// (port 10, whole frames, no line to wait for). Runs in a private session of
-// its own.
+// (port 10, whole frames, no line to wait for). Beside them the bare line: the
+// same telephone and pseudo-terminal without the server, the floor any
+// sharer of the port can reach; and 16 links on four ports at once. Runs in
+// a private session of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "FrameScanner.h"
 #include "Library.h"
+#include "LinkL2Frame.h"
+#include "SerialPort.h"
 #include "Settings.h"
 #include "Tavrix.h"
 #include "Window.h"
@@ -34,6 +39,7 @@ namespace {
 
 constexpr unsigned kBaud = 57600;
 constexpr unsigned kMaxDataLen = 120;
+constexpr int kQueueBlocks = 32;  // MaxDataCntLink
 
 // Line bytes of one stuffed data frame of n payload bytes without bytes that need ESC.
 double WireSeconds(size_t lineBytes) {
@@ -59,11 +65,15 @@ struct Rig {
     PFN_Tavrix_Write write = nullptr;
     uint32_t link = 0;
     uint32_t serverPid = 0;
+    std::string device;  // what the telephone serves ("PTY <path>", "USB <name>")
     std::string error;
 
     bool Up() {
         up = true;
         if (!StartPhone()) return false;
+        return OpenLink();
+    }
+    bool OpenLink() {
         if (!lib.load("Tavrix.Dll")) return Fail(lib.errorText());
         open = lib.resolveAs<PFN_Tavrix_Open>("Tavrix_Open");
         close = lib.resolveAs<PFN_Tavrix_Close>("Tavrix_Close");
@@ -73,12 +83,15 @@ struct Rig {
         unsigned msg = 0;
         if (open(&link, &msg, port, 1, 0, 0) != 0) return Fail("open refused");
         serverPid = plat::hwndProcessId(plat::findWindow("Tavrixs"));
-        // Polled link: once a block comes back, the line is up.
+        return Probe(link);
+    }
+    // Polled link: once a block comes back, the line is up.
+    bool Probe(uint32_t l) {
         const uint8_t probe = 0x55;
-        if (write(link, &probe, 1) != 1) return Fail("write refused");
+        if (write(l, &probe, 1) != 1) return Fail("write refused");
         uint8_t buf[4096];
         for (int i = 0; i < 5000; ++i) {
-            if (read(link, buf, sizeof buf) > 0) return true;
+            if (read(l, buf, sizeof buf) > 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return Fail("no connect");
@@ -109,6 +122,7 @@ struct Rig {
                 continue;
             }
             if (line.rfind("PTY ", 0) == 0 || line.rfind("USB ", 0) == 0) {
+                device = line.substr(4);
                 ::close(fromChild[0]);
                 return true;
             }
@@ -154,6 +168,15 @@ struct Rig {
 // The telephone on COM2 at the line's baud rate, and on USB device 0.
 Rig g_serial{2, {"--com", "2", "--baud", std::to_string(kBaud), "--quiet"}, true};
 Rig g_usb{10, {"--usb", "0", "--quiet"}, false};
+// A telephone of its own for the bare line (its pseudo-terminal opened here)
+// and four for the 16 links on COM3..COM6.
+Rig g_bare{7, {"--com", "7", "--baud", std::to_string(kBaud), "--quiet"}, true};
+Rig g_four[4] = {
+    {3, {"--com", "3", "--baud", std::to_string(kBaud), "--quiet"}, true},
+    {4, {"--com", "4", "--baud", std::to_string(kBaud), "--quiet"}, true},
+    {5, {"--com", "5", "--baud", std::to_string(kBaud), "--quiet"}, true},
+    {6, {"--com", "6", "--baud", std::to_string(kBaud), "--quiet"}, true},
+};
 fs::path g_root;
 
 // One session for every rig: the server's settings for a pseudo-terminal line.
@@ -212,6 +235,79 @@ BENCHMARK_CAPTURE(BM_RoundTrip, serial, &g_serial)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The bare line: this program speaks the layer-2 link with the telephone on
+// its pseudo-terminal itself, waiting in poll, as a port's only user would.
+struct BareLine {
+    plat::SerialPort port;
+    FrameScanner scanner{4096 + 6};
+    uint8_t buf[4096];
+    size_t count = 0, pos = 0;
+
+    bool Send(uint8_t ctrl, const uint8_t* data, size_t len) {
+        std::vector<uint8_t> frame(len + 6), line(StuffedSize(len + 6));
+        frame.resize(L2FrameBuild(frame.data(), frame.size(), 1, ctrl, data, len));
+        line.resize(FrameEncode(frame.data(), frame.size(), line.data()));
+        size_t off = 0;
+        while (off < line.size()) {
+            const long n = port.write(line.data() + off, line.size() - off);
+            if (n < 0) return false;
+            off += static_cast<size_t>(n);
+            if (n == 0) {
+                pollfd p{port.fd(), POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            }
+        }
+        return true;
+    }
+    // The control code of the next frame, 0 when none came within 5 s.
+    uint8_t Receive() {
+        for (int i = 0; i < 5000; ++i) {
+            while (pos < count) {
+                const size_t len = scanner.Scan(buf, count, pos);
+                if (len >= 6) return scanner.Frame()[3];
+            }
+            pollfd p{port.fd(), POLLIN, 0};
+            ::poll(&p, 1, 1);
+            const long n = port.read(buf, sizeof buf);
+            if (n < 0) return 0;
+            count = static_cast<size_t>(n);
+            pos = 0;
+        }
+        return 0;
+    }
+};
+BareLine g_bareLine;
+
+void BM_BareLineRoundTrip(benchmark::State& state) {
+    if (!g_bare.up) {
+        g_bare.up = true;
+        std::string why;
+        if (!g_bare.StartPhone() || !g_bareLine.port.open(g_bare.device, &why) ||
+            !g_bareLine.port.setLine({kBaud, false}, &why) || !g_bareLine.Send(CTRL_CONNECT, nullptr, 0) ||
+            g_bareLine.Receive() != CTRL_CONNECT_ACK)
+            g_bare.Fail("bare line: no connect " + why);
+    }
+    if (!g_bare.error.empty()) {
+        state.SkipWithError(g_bare.error.c_str());
+        return;
+    }
+    const size_t len = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> block(len, 0x31);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!g_bareLine.Send(CTRL_DATA, block.data(), len) || g_bareLine.Receive() != CTRL_DATA) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    const double each =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+    const double wire = 2 * WireSeconds(LineBytes(len));
+    state.counters["wire_ms"] = wire * 1000;
+    state.counters["ratio_to_wire"] = each / wire;
+}
+BENCHMARK(BM_BareLineRoundTrip)->Arg(1)->Arg(kMaxDataLen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Full blocks as fast as the queues take them; every block comes back, so the
 // line carries the stream once in each direction at the same time.
 void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
@@ -225,7 +321,9 @@ void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
         int sent = 0, back = 0;
         const auto start = std::chrono::steady_clock::now();
         while (back < blocks) {
-            while (sent < blocks && rig->write(rig->link, block.data(), kMaxDataLen) > 0) ++sent;
+            // No more in flight than the receive queue holds: a block for a full queue is lost.
+            while (sent < blocks && sent - back < kQueueBlocks && rig->write(rig->link, block.data(), kMaxDataLen) > 0)
+                ++sent;
             while (rig->read(rig->link, buf, sizeof buf) > 0) ++back;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
@@ -238,6 +336,8 @@ void BM_StreamOfFullBlocks(benchmark::State& state, Rig* r) {
     state.counters["blocks"] = blocks;
     state.counters["payload_Bps"] =
         benchmark::Counter(static_cast<double>(blocks) * kMaxDataLen, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate);
     if (!rig->paced) return;
     const double wire = WireSeconds(LineBytes(kMaxDataLen)) * blocks;
     state.counters["wire_ms"] = wire * 1000;
@@ -281,6 +381,58 @@ void BM_ServerIdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// 16 links, services 1..4 on each of COM3..COM6, every link streaming full
+// blocks at once; each line carries its four links' blocks both ways.
+void BM_SixteenLinksOnFourPorts(benchmark::State& state) {
+    constexpr int kServices = 4;
+    const int perLink = static_cast<int>(state.range(0));
+    for (Rig& rig : g_four)
+        if (!Use(&rig, state)) return;
+    static std::vector<std::pair<Rig*, uint32_t>> s_links;
+    if (s_links.empty()) {
+        for (Rig& rig : g_four) {
+            s_links.emplace_back(&rig, rig.link);
+            for (uint8_t s = 2; s <= kServices; ++s) {
+                uint32_t l = 0;
+                unsigned msg = 0;
+                if (rig.open(&l, &msg, rig.port, s, 0, 0) != 0 || !rig.Probe(l)) {
+                    state.SkipWithError("a link of the sixteen did not come up");
+                    return;
+                }
+                s_links.emplace_back(&rig, l);
+            }
+        }
+    }
+    std::vector<uint8_t> block(kMaxDataLen, 0x42);
+    uint8_t buf[4096];
+    double elapsed = 0;
+    for (auto _ : state) {
+        std::vector<int> sent(s_links.size()), back(s_links.size());
+        int done = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (done < static_cast<int>(s_links.size())) {
+            done = 0;
+            for (size_t i = 0; i < s_links.size(); ++i) {
+                auto [rig, l] = s_links[i];
+                while (sent[i] < perLink && rig->write(l, block.data(), kMaxDataLen) > 0) ++sent[i];
+                while (rig->read(l, buf, sizeof buf) > 0) ++back[i];
+                if (back[i] >= perLink) ++done;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+                state.SkipWithError("stream stalled");
+                return;
+            }
+        }
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double wire = WireSeconds(LineBytes(kMaxDataLen)) * perLink * kServices;
+    state.counters["links"] = static_cast<double>(s_links.size());
+    state.counters["wire_ms"] = wire * 1000;
+    state.counters["ratio_to_wire"] = elapsed / state.iterations() / wire;
+}
+BENCHMARK(BM_SixteenLinksOnFourPorts)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 BENCHMARK_CAPTURE(BM_RoundTrip, usb, &g_usb)->Arg(1)->Arg(kMaxDataLen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_StreamOfFullBlocks, usb, &g_usb)
     ->Arg(200)
@@ -301,7 +453,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     g_usb.Down();
     g_serial.Down();
+    for (Rig& rig : g_four) rig.Down();
+    g_bareLine.port.close();
+    g_bare.Down();
     std::error_code ec;
     fs::remove_all(g_root, ec);
-    return g_serial.error.empty() && g_usb.error.empty() ? 0 : 1;
+    bool ok = g_serial.error.empty() && g_usb.error.empty() && g_bare.error.empty();
+    for (const Rig& rig : g_four) ok = ok && rig.error.empty();
+    return ok ? 0 : 1;
 }

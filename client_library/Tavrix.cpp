@@ -9,6 +9,7 @@
 #include "Process.h"
 #include "ServerWatch.h"
 #include "Trace.h"
+#include "Window.h"
 
 namespace {
 
@@ -113,7 +114,10 @@ int32_t Tavrix_Write(uint32_t hLink, const uint8_t* pData, uint32_t uiLength) {
         TraceLine(kTag, "Tavrix_Write() inalid handle!");
         return 0;
     }
-    return static_cast<int32_t>(link->Write(pData, uiLength));
+    const uint32_t written = link->Write(pData, uiLength);
+    // The server sleeps until there is work: tell it a block waits.
+    if (written) plat::pokeWorkLoop("Tavrixs");
+    return static_cast<int32_t>(written);
 }
 
 }  // extern "C"

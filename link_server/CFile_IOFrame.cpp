@@ -51,8 +51,9 @@ int CFile_IOFrame::Open(const char* name, unsigned maxFrame, unsigned txCount, u
     m_DsrCheck = DsrCheck;
     m_CtsCheck = CtsCheck;
 
-    const std::string path = plat::serialDevicePath(m_szName);
     std::string why;
+    const std::string path = plat::serialDevicePath(m_szName, &why);
+    if (!why.empty()) T("Open() " + why + "!");
     if (maxFrame == 0 || txCount == 0) {
         T("Open() invalid maxFrame/txCount!");
         Close();
@@ -272,6 +273,12 @@ unsigned CFile_IOFrame::Read(uint8_t* pbBuffer, unsigned uiBufferSize) {
     m_uiFrameLen = 0;
     T("Read().", pbBuffer, len);
     return len;
+}
+
+bool CFile_IOFrame::TxWaiting() const {
+    for (unsigned k = 0; k < m_uiTxInFlight; ++k)
+        if (!m_pTxIOCtrl[(m_uiTxOldest + k) % m_uiTxCount]->done) return true;
+    return false;
 }
 
 int CFile_IOFrame::Close() {

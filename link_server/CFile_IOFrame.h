@@ -31,6 +31,12 @@ public:
     int Close();
 
     bool IsOpen() const { return m_port.isOpen(); }
+    // The line hung up or failed (the telephone went): nothing more gets through.
+    bool IsGone() const { return m_port.isGone(); }
+    // The port's descriptor, to wait on (-1 while closed).
+    int Fd() const { return m_port.fd(); }
+    // A frame in flight still has bytes the driver has not taken.
+    bool TxWaiting() const;
     // Scan state: 0 hunting for BEG, 1 inside a frame, 2 after ESC.
     int ScanState() const { return m_pScanner ? m_pScanner->GetState() : 0; }
 

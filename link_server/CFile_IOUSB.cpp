@@ -203,10 +203,12 @@ void CFile_IOUSB::ReceiveThread() {
         if (count > 0) {
             // Release: the buffer's contents before the length.
             m_uiRxLength.store(count, std::memory_order_release);
+            if (m_Wake) m_Wake();
             continue;  // the next read goes out when Read has taken this one
         }
         if (failed) {
             m_bFailed.store(true);
+            if (m_Wake) m_Wake();
             break;
         }
         m_RxTrigger.Set();  // 0 bytes and no error: issue it again

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,12 @@ public:
     int TxSpace() { return 1; }
     int Close();
 
+    // Open and receiving: 0 once a read request has failed (unplugged).
+    int IsPresent() const { return m_bOpen.load() && !m_bFailed.load(); }
+    // Called by the receive thread after a transfer has come or receiving
+    // failed; set before Open.
+    void SetWake(std::function<void()> wake) { m_Wake = std::move(wake); }
+
 private:
     // Auto-reset event: Set wakes one Wait, or the next one.
     class Trigger {
@@ -61,6 +68,7 @@ private:
     Trigger m_RxTrigger;
     std::unique_ptr<unsigned char[]> m_pRxBuffer;
     std::atomic<unsigned int> m_uiRxLength{0};  // published after the buffer (release/acquire)
+    std::function<void()> m_Wake;
     std::thread m_Thread;
     std::mutex m_EndLock;
     std::condition_variable m_EndCond;

@@ -140,6 +140,7 @@ int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t i
             return 0;
     }
     p.name = name;
+    p.wake = m_Wake;
     std::unique_ptr<PortDevice> dev = m_pFactory->Create(kind, uiCom);
     if (!dev) {
         std::snprintf(text, sizeof text, "LinkAdd() build %s object new fails!", DeviceClassName(kind));
@@ -159,6 +160,8 @@ int CServer_Tavrix::LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd,
                             int bConnect, const char* pszParam, int32_t iParam) {
     Trace("LinkAdd().");
     if (!CheckComService(uiCom, uiService)) return 0;
+    // A telephone that went is not waited for: its port opens anew at once.
+    if (m_pDevice[uiCom] && !m_pDevice[uiCom]->Present()) PortGone(uiCom);
     if (m_pLink[uiCom][uiService]) {
         Trace("LinkAdd() uiCom/uiService pair used!");
         return 0;
@@ -205,6 +208,16 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService, uint32_t pid) {
     return 1;
 }
 
+void CServer_Tavrix::PortGone(unsigned uiCom) {
+    Trace("PortGone() device gone, links closed!");
+    for (unsigned s = 0; s < kTableSize; ++s) {
+        CLinkL2_Tavrix* link = m_pLink[uiCom][s].get();
+        if (!link) continue;
+        if (link->GetState() != LINKL2STATE_IDLE && link->GetState() != LINKL2STATE_DISCONNECTING) link->Close(1);
+        LinkDel(uiCom, s);
+    }
+}
+
 int CServer_Tavrix::SetLinkOwner(unsigned uiCom, unsigned uiService, uint32_t pid) {
     if (!GetLink(uiCom, uiService)) return 0;
     m_uiOwnerPid[uiCom][uiService] = pid;
@@ -248,7 +261,9 @@ int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {
         Trace("LinkDel() uiCom don't exist");
         return 0;
     }
-    WaitMs(100);  // lets the last frames leave the line before the port closes
+    // Lets the last frames leave the line before the port closes; a device
+    // that has gone takes nothing more.
+    if (m_pDevice[uiCom]->Present()) WaitMs(100);
     m_pDevice[uiCom].reset();
     return result;
 }
@@ -269,8 +284,18 @@ unsigned CServer_Tavrix::DeviceRead(unsigned port, uint8_t* buffer, unsigned siz
     return DevicePresent(port) ? m_pDevice[port]->Read(buffer, size) : 0;
 }
 
+void CServer_Tavrix::WaitSet(const std::function<void(int fd, bool writable)>& watch) {
+    for (unsigned port = 1; port < kTableSize; ++port) {
+        if (!m_pDevice[port]) continue;
+        bool writable = false;
+        const int fd = m_pDevice[port]->WaitFd(&writable);
+        if (fd >= 0) watch(fd, writable);
+    }
+}
+
 int CServer_Tavrix::Update() {
     int busy = 0;
+    int moved = 0;
     uint8_t* scan = m_pScanBuf.get();
 
     for (unsigned port = 0; port < kTableSize; ++port) {
@@ -285,10 +310,12 @@ int CServer_Tavrix::Update() {
                 link->GetState() != LINKL2STATE_DISCONNECTING) {
                 Trace("Update() device gone, link closed!");
                 link->Close(1);
+                moved = 1;
             }
             if (DeviceTxSpace(port)) {
                 const unsigned len = link->Read(scan, m_uiScanSize);
                 if (len) {
+                    moved = 1;
                     if (written && m_uiTimerWriteDelay) {
                         Trace("Update() WAIT FOR LAZY DEVICE");
                         WaitMs(m_uiTimerWriteDelay);
@@ -303,9 +330,10 @@ int CServer_Tavrix::Update() {
             } else {
                 Trace("Scan() no TxSpace");
             }
-            if (link->GetState() == LINKL2STATE_IDLE)
+            if (link->GetState() == LINKL2STATE_IDLE) {
                 LinkDel(port, service);
-            else
+                moved = 1;
+            } else
                 busy = 1;
         }
     }
@@ -313,10 +341,15 @@ int CServer_Tavrix::Update() {
     for (unsigned port = 1; port < kTableSize; ++port) {
         if (!DevicePresent(port)) continue;
         busy = 1;
+        const int present = m_pDevice[port]->Present();
         while (unsigned len = DeviceRead(port, scan, m_uiScanSize)) {
+            moved = 1;
             const unsigned service = ReadService(scan, len);
             if (service < kTableSize && m_pLink[port][service]) m_pLink[port][service]->Write(scan, len);
         }
+        // A device found gone while reading: the next pass ends its links.
+        if (present && !m_pDevice[port]->Present()) moved = 1;
     }
+    m_bMoved = moved;
     return busy;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Message.h"
@@ -49,6 +50,14 @@ public:
 
     // One scan pass; 1 busy (a link is not idle or a port has a device), 0 idle.
     int Update();
+    // 1 when the last pass moved a frame or ended a link: another pass may
+    // find more to do at once.
+    int PassMoved() const { return m_bMoved; }
+    // Names every descriptor whose readiness means work for the next pass.
+    void WaitSet(const std::function<void(int fd, bool writable)>& watch);
+    // How a device without a descriptor (USB) asks for a pass, from any
+    // thread; given to the devices opened from now on.
+    void SetWake(std::function<void()> wake) { m_Wake = std::move(wake); }
 
     int DevicePresent(unsigned port) const;
     int DeviceTxSpace(unsigned port);
@@ -58,6 +67,9 @@ public:
 private:
     // Builds and opens the port's device when it has none; 1 when it has one.
     int DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam);
+    // Ends every link of a port whose device has gone (DISCONNECT to those
+    // not yet closing) and with the last of them the device.
+    void PortGone(unsigned uiCom);
 
     unsigned m_uiLinkCount = 0;
     plat::Hwnd m_hWnd = 0;
@@ -76,4 +88,6 @@ private:
     std::unique_ptr<PortDevice> m_pDevice[kTableSize];  // by port; index 0 never holds one
     std::unique_ptr<CLinkL2_Tavrix> m_pLink[kTableSize][kTableSize];
     uint32_t m_uiOwnerPid[kTableSize][kTableSize] = {};
+    std::function<void()> m_Wake;
+    int m_bMoved = 0;
 };

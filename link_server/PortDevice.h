@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ struct PortOpen {
     int ctsCheck = 0;
     std::string param;  // dial parameter (S0)
     int32_t iParam = 0;
+    // Called, from any thread, when a device that has no descriptor to wait on
+    // has received something or has gone (the USB receive thread).
+    std::function<void()> wake;
 };
 
 class PortDevice {
@@ -32,9 +36,16 @@ public:
     virtual unsigned Write(const uint8_t* frame, unsigned len) = 0;
     // The length of the next received frame copied, 0 when none.
     virtual unsigned Read(uint8_t* buffer, unsigned size) = 0;
-    // 0 once the device has gone by itself (an S0 call that the far end ended),
-    // so that the table can end the port's links with a notification.
+    // 0 once the device has gone by itself (an S0 call that the far end ended,
+    // a line that hung up, a USB device whose receiving failed), so that the
+    // table can end the port's links with a notification.
     virtual int Present() { return 1; }
+    // The descriptor whose readiness means work for the scan pass, -1 for
+    // none; *writable: it is also waited on for room to send.
+    virtual int WaitFd(bool* writable) {
+        *writable = false;
+        return -1;
+    }
 };
 
 // Port kinds by port number: 1..9 serial, 10..19 USB, 20 S0.

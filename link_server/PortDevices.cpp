@@ -16,6 +16,11 @@ public:
     int TxSpace() override { return m_port.TxSpace(); }
     unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
     unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
+    int Present() override { return m_port.IsOpen() && !m_port.IsGone(); }
+    int WaitFd(bool* writable) override {
+        *writable = m_port.TxWaiting();
+        return Present() ? m_port.Fd() : -1;
+    }
 
 private:
     CFile_IOFrame m_port;
@@ -35,10 +40,14 @@ private:
 
 class UsbPortDevice : public PortDevice {
 public:
-    int Open(const PortOpen& p) override { return m_port.Open(p.name.c_str()); }
+    int Open(const PortOpen& p) override {
+        m_port.SetWake(p.wake);
+        return m_port.Open(p.name.c_str());
+    }
     int TxSpace() override { return m_port.TxSpace(); }
     unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
     unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
+    int Present() override { return m_port.IsPresent(); }
 
 private:
     CFile_IOUSB m_port;

@@ -69,12 +69,18 @@ plat::Settings ServerSettingsStore() {
 
 void ProfileSettingsGet(const plat::Settings& store, ServerSettings& s) {
     TraceLine(kTag, "ProfileSettingsGet()");
+    if (store.notRegularFile())
+        TraceLine(kTag, "ProfileSettingsGet() " + store.filePath() + " is not a regular file, defaults used!");
     for (const auto& e : kTable) s.*e.member = store.getInt(e.section, e.name, e.def);
     ServerSettingsClamp(s);
 }
 
 bool ProfileSettingsSet(plat::Settings& store, const ServerSettings& s) {
     TraceLine(kTag, "ProfileSettingsSet()");
+    if (store.notRegularFile()) {
+        TraceLine(kTag, "ProfileSettingsSet() " + store.filePath() + " is not a regular file, not written!");
+        return false;
+    }
     bool ok = true;
     for (const auto& e : kTable) ok = store.setInt(e.section, e.name, s.*e.member) && ok;
     if (!ok) TraceLine(kTag, "ProfileSettingsSet() settings could not be written!");

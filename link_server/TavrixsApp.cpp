@@ -73,16 +73,28 @@ void TavrixsApp::Stop() {
 int TavrixsApp::InitInstance() {
     TavrixsDlg dlg;
     if (!Start(dlg)) return 1;
-    plat::IdleHook idle(static_cast<unsigned>(m_settings.TimerScan), [this] { OnIdle(); });
+    // The scan pass runs whenever there is work: a request, a timer, a port
+    // with bytes or room, a client's block (its library pokes "Tavrixs").
+    plat::WorkLoop loop([this, &loop] { return OnIdle(loop); });
+    if (!loop.listen("Tavrixs")) TraceLine(kTag, "InitInstance() no wake-up point, clients wait for timers!");
+    if (m_pServer) m_pServer->SetWake([&loop] { loop.wake(); });
     const int rc = QApplication::exec();
     Stop();
     return rc;
 }
 
+bool TavrixsApp::OnIdle(plat::WorkLoop& loop) {
+    OnIdle();
+    if (!m_pServer) return false;
+    m_pServer->WaitSet([&loop](int fd, bool writable) { loop.watch(fd, writable); });
+    return m_pServer->PassMoved() != 0;
+}
+
 void TavrixsApp::OnIdle() {
-    int busy = 0;
-    if (m_pServer) busy = m_pServer->Update();
-    if (busy || m_uiRequests == 0 || m_settings.Stay || m_bQuitPending || !m_pDlg) return;
+    // Once the window has ended (and the server with it) nothing is left to quit.
+    if (!m_pServer || !m_pDlg) return;
+    const int busy = m_pServer->Update();
+    if (busy || m_uiRequests == 0 || m_settings.Stay || m_bQuitPending) return;
     TraceLine(kTag, "PumpMessage() Quit.");
     m_bQuitPending = true;
     const unsigned requests = m_uiRequests;
@@ -104,5 +116,6 @@ void TavrixsApp::QuitTaken(unsigned requestsAtPost) {
 
 void TavrixsApp::End() {
     if (m_pDlg) m_pDlg->DestroyWindow();
+    m_pDlg = nullptr;
     QCoreApplication::exit(0);
 }

@@ -10,6 +10,9 @@
 #include "ServerSettings.h"
 
 class TavrixsDlg;
+namespace plat {
+class WorkLoop;
+}
 
 class TavrixsApp {
 public:
@@ -23,8 +26,11 @@ public:
     void ProfileSettingsGet();
     void ProfileSettingsSet();
 
-    // The scan pass and the quit rule, run after TimerScan ms without input.
+    // The scan pass and the quit rule, run whenever there may be work.
     void OnIdle();
+    // The same as the work loop's pass: names what to wait for next and
+    // answers whether to run again at once.
+    bool OnIdle(plat::WorkLoop& loop);
     // Ends the program as its Exit button does.
     void End();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ void PtyLine::SendRaw(const std::vector<uint8_t>& bytes, int pauseBeforeMs) {
     Chunk c;
     c.bytes = bytes;
     c.pauseUs = pauseBeforeMs * 1000LL;
+    c.queuedUs = NowUs();
     m_out.push_back(std::move(c));
 }
 
@@ -68,32 +70,34 @@ void PtyLine::SendFrame(const uint8_t* frame, size_t len, const LineExtras& extr
 short PtyLine::PollEvents() const {
     short ev = 0;
     if (m_rxFree <= NowUs()) ev |= POLLIN;
-    if (!m_out.empty() && m_out.front().started && m_txFree <= NowUs()) ev |= POLLOUT;
+    if (!m_out.empty() && m_out.front().started && m_txFree + m_byteUs <= NowUs()) ev |= POLLOUT;
     return ev;
 }
 
-int PtyLine::DueInMs() const {
+int64_t PtyLine::DueInUs() const {
     const int64_t now = NowUs();
     int64_t due = -1;
     auto consider = [&](int64_t at) {
-        const int64_t d = std::max<int64_t>(0, (at - now + 999) / 1000);
+        const int64_t d = std::max<int64_t>(0, at - now);
         if (due < 0 || d < due) due = d;
     };
     if (m_rxFree > now) consider(m_rxFree);
-    if (!m_out.empty()) consider(m_out.front().started ? m_txFree : now);
-    return static_cast<int>(due);
+    if (!m_out.empty()) consider(m_out.front().started ? m_txFree + m_byteUs : now);
+    return due;
 }
 
 void PtyLine::Transmit(int64_t now) {
     while (!m_out.empty()) {
         Chunk& c = m_out.front();
         if (!c.started) {
-            m_txFree = std::max(m_txFree, now) + c.pauseUs;
+            // Bytes queued while the line was busy follow without a gap.
+            m_txFree = std::max(m_txFree, c.queuedUs) + c.pauseUs;
             c.started = true;
         }
-        if (m_txFree > now) return;
+        // A byte reaches the far end once its whole time on the wire is over.
+        if (m_txFree + m_byteUs > now) return;
         size_t allowed = c.bytes.size() - c.off;
-        if (m_byteUs) allowed = std::min<size_t>(allowed, 1 + (now - m_txFree) / m_byteUs);
+        if (m_byteUs) allowed = std::min<size_t>(allowed, (now - m_txFree) / m_byteUs);
         const ssize_t n = ::write(m_master, c.bytes.data() + c.off, allowed);
         if (n <= 0) return;  // the line is full (or gone); try again later
         c.off += static_cast<size_t>(n);
@@ -106,14 +110,24 @@ void PtyLine::ReceiveBytes(int64_t now, Receiver& receiver) {
     if (m_rxFree > now) return;
     size_t allowed = 4096;
     if (m_byteUs) {
-        // An idle receiver gets at most a millisecond of credit.
-        m_rxFree = std::max(m_rxFree, now - 1000);
+        // Bytes that find the line idle arrived just now: the first is whole
+        // one byte time later. m_rxFree is when the next byte is whole.
+        if (m_rxDrained) {
+            m_rxDrained = false;
+            m_rxFree = now + m_byteUs;
+            return;
+        }
         allowed = std::min<size_t>(allowed, 1 + (now - m_rxFree) / m_byteUs);
     }
     uint8_t buf[4096];
     const ssize_t n = ::read(m_master, buf, allowed);
-    if (n <= 0) return;  // nothing, or no server holds the line (EIO)
+    if (n <= 0) {  // nothing, or no server holds the line (EIO)
+        m_rxDrained = true;
+        return;
+    }
     if (m_byteUs) m_rxFree += n * m_byteUs;
+    int waiting = 0;
+    if (::ioctl(m_master, FIONREAD, &waiting) != 0 || waiting == 0) m_rxDrained = true;
     m_receiver = &receiver;
     size_t pos = 0;
     while (pos < static_cast<size_t>(n)) {

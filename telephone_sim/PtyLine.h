@@ -29,7 +29,7 @@ public:
     bool Sending() const override { return !m_out.empty(); }
     int PollFd() const override { return m_master; }
     short PollEvents() const override;
-    int DueInMs() const override;
+    int64_t DueInUs() const override;
     void Service(short revents, Receiver& receiver) override;
 
     // Raw bytes straight onto the line (paced like frames).
@@ -40,6 +40,7 @@ private:
         std::vector<uint8_t> bytes;
         size_t off = 0;
         int64_t pauseUs = 0;
+        int64_t queuedUs = 0;
         bool started = false;
     };
     void OnDrop(FrameScanner::Drop why, const uint8_t* frame, size_t len) override;
@@ -50,9 +51,10 @@ private:
     int m_slaveKeep = -1;  // keeps the line up while no server has it open
     std::string m_slavePath;
     std::string m_error;
-    int64_t m_byteUs = 0;  // 0: unpaced
-    int64_t m_txFree = 0;  // when the line can take the next byte out
-    int64_t m_rxFree = 0;  // when the next byte in may be taken
+    int64_t m_byteUs = 0;     // 0: unpaced
+    int64_t m_txFree = 0;     // when the next byte out starts on the wire
+    int64_t m_rxFree = 0;     // when the next byte in may be taken
+    bool m_rxDrained = true;  // everything that came in has been taken
     std::deque<Chunk> m_out;
     FrameScanner m_scanner;
     Receiver* m_receiver = nullptr;  // during Service

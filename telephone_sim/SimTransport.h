@@ -42,11 +42,11 @@ public:
     // True while queued bytes have not all gone out.
     virtual bool Sending() const = 0;
 
-    // Descriptor and events to poll for, and the longest wait in ms before
+    // Descriptor and events to poll for, and the longest wait in µs before
     // Service must run again (-1 for no limit).
     virtual int PollFd() const = 0;
     virtual short PollEvents() const = 0;
-    virtual int DueInMs() const = 0;
+    virtual int64_t DueInUs() const = 0;
     // Reads and writes what is due and hands every complete frame to receiver.
     virtual void Service(short revents, Receiver& receiver) = 0;
 };

@@ -1,6 +1,7 @@
 #include "Telephone.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <sstream>
@@ -275,17 +276,19 @@ bool Telephone::Busy() const {
 }
 
 short Telephone::RunOnce(int maxWaitMs, int extraFd) {
-    int wait = maxWaitMs;
-    const int due = m_transport.DueInMs();
+    // Microseconds, so that the line is paced to the byte, not to the millisecond.
+    int64_t wait = maxWaitMs < 0 ? -1 : maxWaitMs * 1000LL;
+    const int64_t due = m_transport.DueInUs();
     if (due >= 0 && (wait < 0 || due < wait)) wait = due;
     if (!m_delayed.empty()) {
-        const int64_t d = std::max<int64_t>(0, (m_delayed.front().dueUs - NowUs() + 999) / 1000);
-        if (wait < 0 || d < wait) wait = static_cast<int>(d);
+        const int64_t d = std::max<int64_t>(0, m_delayed.front().dueUs - NowUs());
+        if (wait < 0 || d < wait) wait = d;
     }
     pollfd fds[2] = {{m_transport.PollFd(), m_transport.PollEvents(), 0}, {extraFd, POLLIN, 0}};
-    const int nfds = extraFd >= 0 ? 2 : 1;
+    const nfds_t nfds = extraFd >= 0 ? 2 : 1;
     if (fds[0].fd < 0) fds[0].events = 0;
-    ::poll(fds, nfds, wait);
+    timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    ::ppoll(fds, nfds, wait < 0 ? nullptr : &ts, nullptr);
     FlushDelayed(NowUs());
     m_transport.Service(fds[0].revents, *this);
     return extraFd >= 0 ? fds[1].revents : 0;

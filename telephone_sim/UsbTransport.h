@@ -37,7 +37,7 @@ public:
     bool Sending() const override { return !m_out.empty(); }
     int PollFd() const override;
     short PollEvents() const override;
-    int DueInMs() const override { return -1; }
+    int64_t DueInUs() const override { return -1; }
     void Service(short revents, Receiver& receiver) override;
 
 private:

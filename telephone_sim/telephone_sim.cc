@@ -6,6 +6,7 @@
 //   telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]
 //   any of them with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]
 //                    [--erase-steps N] [--save-flash FILE]]
+//   and with [--profile NAME [--entries N]]
 //
 // Prints "PTY <device>" when the line is up; with --com N it also writes
 // COMn=<device> into Ports.conf and puts the file back as it was when it ends.
@@ -19,6 +20,8 @@
 // of an echo, with the identity given; on ISDN every block of the call is then a
 // download message, without the layer-2 link. --save-flash writes the flash
 // after every completed download.
+// --profile: services 1 and 2 hold that telephone's configuration (with N
+// phone-book entries, default 5) instead of an echo (ConfigPhone).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigService.h"
 #include "DownloadService.h"
 #include "IsdnTransport.h"
 #include "PtyLine.h"
@@ -55,7 +59,8 @@ void Usage() {
                  "       telephone_sim --usb N [--log FILE] [--call S] [--quiet]\n"
                  "       telephone_sim --isdn NUMBER [--isdn-call NUMBER] [--log FILE] [--call S] [--quiet]\n"
                  "  each with [--download [--type T] [--edition E] [--version TEXT] [--db A.B.C.D]\n"
-                 "             [--erase-steps N] [--save-flash FILE]]\n");
+                 "             [--erase-steps N] [--save-flash FILE]]\n"
+                 "  and with [--profile NAME [--entries N]]\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long* out) {
@@ -147,6 +152,8 @@ struct Sim {
     tsim::DownloadModel* dwl;  // with --download
     tsim::PhoneIdentity& id;
     bool quit = false;
+    tsim::ConfigPhone* config = nullptr;  // with --profile
+    tsim::SimLog* log = nullptr;
 };
 
 // A command of standard input: its name, its arguments and what it does, for
@@ -167,6 +174,17 @@ bool OnIsdn(const Sim& sim) {
 }
 bool WithDownload(const Sim& sim) {
     return sim.dwl != nullptr;
+}
+bool WithProfile(const Sim& sim) {
+    return sim.config != nullptr;
+}
+// The configuration side's commands go to ConfigCommand whole.
+std::function<void(Sim&, std::istringstream&)> ConfigRun(const char* name) {
+    return [name](Sim& sim, std::istringstream& in) {
+        std::string rest;
+        std::getline(in, rest);
+        tsim::ConfigCommand(*sim.config, *sim.log, name + rest);
+    };
 }
 
 constexpr const char* kFaults =
@@ -288,6 +306,14 @@ const std::vector<Command>& Commands() {
              sim.id.oemType = static_cast<uint8_t>(edition);
              sim.dwl->SetIdentity(sim.id);
          }},
+        {"profile", "NAME [N]", "hold a fresh configuration of that telephone, N phone-book entries", WithProfile,
+         ConfigRun("profile")},
+        {"config", "FAULT",
+         "configuration side: drop-reply K, nak K, wrong-length, reject-pin, hangup-at PHASE, "
+         "type N, oem N, version TEXT, clear",
+         WithProfile, ConfigRun("config")},
+        {"save", "FILE", "file the configuration the telephone holds", WithProfile, ConfigRun("save")},
+        {"load", "FILE", "hold the configuration of FILE", WithProfile, ConfigRun("load")},
         {"help", "", "list the commands", nullptr, [](Sim& sim, std::istringstream&) { Help(sim); }},
         {"quit", "", "end the program", nullptr, [](Sim& sim, std::istringstream&) { sim.quit = true; }},
     };
@@ -312,7 +338,8 @@ void RunCommand(Sim& sim, const std::string& line) {
 
 int main(int argc, char** argv) {
     long baud = 57600, com = 0, maxFrame = 4096 + 6, call = 0, usbDevice = -1;
-    std::string logPath, isdnNumber, isdnCall, saveFlash;
+    long entries = 5;
+    std::string logPath, isdnNumber, isdnCall, saveFlash, profile;
     bool quiet = false, download = false;
     long type = 0, edition = 0, eraseSteps = 4;
     tsim::PhoneIdentity id;
@@ -337,6 +364,10 @@ int main(int argc, char** argv) {
             isdnCall = argv[++i];
         } else if (a == "--log" && hasValue) {
             logPath = argv[++i];
+        } else if (a == "--profile" && hasValue) {
+            profile = argv[++i];
+        } else if (a == "--entries" && hasValue && ToInt(argv[i + 1], 0, 250, &entries)) {
+            ++i;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "--download") {
@@ -431,7 +462,17 @@ int main(int argc, char** argv) {
             };
         }
     }
+    tsim::ConfigPhone config;
+    if (!profile.empty()) {
+        if (!config.SelectProfile(profile, static_cast<int>(entries), true)) {
+            Complain("unknown profile '" + profile + "'");
+            return 2;
+        }
+        tsim::AttachConfigServices(phone, config, log);
+    }
     Sim sim{phone, usb.get(), isdn.get(), dwl, id};
+    sim.config = profile.empty() ? nullptr : &config;
+    sim.log = &log;
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

@@ -68,6 +68,11 @@ public:
         }
     }
     bool up() const { return up_; }
+    // Ends the telephone without a word on the line, as a crash or a pulled cable would.
+    void Kill() {
+        proc_.kill();
+        proc_.waitForFinished(5000);
+    }
     void Cmd(const std::string& line) {
         proc_.write((line + "\n").c_str());
         proc_.waitForBytesWritten(1000);

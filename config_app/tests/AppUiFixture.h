@@ -1,6 +1,5 @@
-// Fixture of the configuration program's user-interface tests: the test
-// bundle with the templates and strings the dialogs read, and the
-// application data.
+// Fixture of the configuration program's user-interface tests: the
+// configuration edition's resource library and the application data.
 #pragma once
 
 #include <memory>
@@ -10,7 +9,7 @@
 
 class AppUiTest : public UiTestBase {
 protected:
-    AppUiTest() : UiTestBase("TvxAppTest.dll") {}
+    AppUiTest() : UiTestBase("Volmer_A.dll") {}
     void SetUp() override {
         UiTestBase::SetUp();
         appData_ = std::make_unique<CAppData>();

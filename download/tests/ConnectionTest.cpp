@@ -10,25 +10,19 @@
 #include "CConnection.h"
 #include "CTavrix.h"
 #include "ConnectionMessages.h"
+#include "DownloadTestApp.h"
 #include "IsdnLine.h"
 #include "Settings.h"
 #include "TempSession.h"
 #include "TestPrograms.h"
 #include "Window.h"
 
+using dwl_test::App;
 using plat::testing::pumpFor;
 using plat::testing::pumpUntil;
 using tvx_isdn::IsdnLine;
 
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "download_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 struct PanelNote {
     unsigned code;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DownloadModel.h"
+#include "DownloadTestApp.h"
 #include "FirmwareHex.h"
 #include "IsdnLine.h"
 #include "PanelHost.h"
@@ -24,14 +25,6 @@ using tvx_isdn::IsdnLine;
 namespace fs = std::filesystem;
 
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "download_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // The telephone on the ISDN bus: calls the server's number and answers every
 // block with its download model until the call ends.

@@ -20,8 +20,10 @@ namespace dwl_test {
 
 class PanelHost : public plat::MessageHandler, public DownloadPanelView {
 public:
-    PanelHost(const DownloadSwitches& sw, uint8_t index, int port, const std::string& logFolder)
-        : wnd_(this), log_(logFolder), machine_(*this, sw, log_, index) {
+    // usbLinkPort: the link port of the USB choice (the first device unless a benchmark moves it).
+    PanelHost(const DownloadSwitches& sw, uint8_t index, int port, const std::string& logFolder,
+              int usbLinkPort = kUsbLinkPort)
+        : wnd_(this), log_(logFolder), machine_(*this, sw, log_, index), usbLinkPort_(usbLinkPort) {
         wnd_.create({}, false);
         machine_.SetPort(port);
         port_ = port;
@@ -50,7 +52,7 @@ public:
             if (type == CONNECTION_S0) machine_.OnOpenFailed();
             return;
         }
-        const int linkPort = port_ == DWL_PORT_USB ? kUsbLinkPort : port_;
+        const int linkPort = port_ == DWL_PORT_USB ? usbLinkPort_ : port_;
         connection_ = std::move(c);
         machine_.SetConnection(connection_.get());
         if (!connection_->OpenConnection(linkPort, kFirmwareService)) {
@@ -94,6 +96,7 @@ private:
     DownloadMachine machine_;
     std::unique_ptr<CConnection> connection_;
     int port_ = 1;
+    int usbLinkPort_;
 };
 
 }  // namespace dwl_test

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "TracePinMask.h"
+
 namespace {
 
 constexpr int kMaxDump = 128;
@@ -95,10 +97,12 @@ void DumpLocked(TraceState& s, const void* data, int len) {
     char* o = s.dump;
     *o++ = '{';
     int n = len < kMaxDump ? len : kMaxDump;
+    bool pin[kMaxDump] = {};
+    TracePinMask(b, n, pin);
     for (int i = 0; b && i < n; ++i) {
         *o++ = ' ';
-        *o++ = hex[b[i] >> 4];
-        *o++ = hex[b[i] & 15];
+        *o++ = pin[i] ? '*' : hex[b[i] >> 4];
+        *o++ = pin[i] ? '*' : hex[b[i] & 15];
     }
     *o++ = ' ';
     *o++ = '}';

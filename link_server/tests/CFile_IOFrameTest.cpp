@@ -114,14 +114,14 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
          },
          {"Open() GetCommModemStatus() fails!"},
          "device has no modem lines (DSR/CTS checks are on)\n"},
-        {"baud rate the kernel does not know",
+        {"baud rate 0",
          [](plat::testing::TestPty& pty) {
              plat::setSerialDevicePath(3, pty.slave());
              CFile_IOFrame io;
-             return io.Open("COM3", kMaxFrame, 4, 12345, 1, 0, 0);
+             return io.Open("COM3", kMaxFrame, 4, 0, 1, 0, 0);
          },
-         {"baud rate 12345 not supported", "Open() SetCommState fails!"},
-         "): baud rate 12345 not supported\n"},
+         {"baud rate 0 not supported", "Open() SetCommState fails!"},
+         "): baud rate 0 not supported\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST(CFile_IOFrame, FailedOpenLeavesThePortFreeForTheNextOpen) {
     p.io.Close();
     EXPECT_EQ(p.io.Close(), 1);  // a second Close does nothing more
     CFile_IOFrame bad;
-    EXPECT_EQ(bad.Open("COM3", kMaxFrame, 4, 12345, 1, 0, 0), 0);
+    EXPECT_EQ(bad.Open("COM3", kMaxFrame, 4, 0, 1, 0, 0), 0);
     EXPECT_EQ(p.io.Open("COM3", kMaxFrame, 4, 57600, 1, 0, 0), 1);
 }
 
@@ -194,8 +194,21 @@ TEST(CFile_IOFrame, LineSettingsFollowTheParameters) {
         const termios t = pty.Settings();
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
         EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_NE(t.c_cflag & HUPCL, 0u) << "a telephone watching DTR sees the port close";
         EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    }
+}
+
+TEST(CFile_IOFrame, OpensAtEveryRateTheLineTakes) {
+    for (uint32_t baud : {110u, 14400u, 56000u, 128000u, 256000u}) {
+        SCOPED_TRACE(baud);
+        plat::testing::TempSession session;
+        plat::testing::TestPty pty;
+        plat::setSerialDevicePath(3, pty.slave());
+        CFile_IOFrame io;
+        EXPECT_EQ(io.Open("COM3", kMaxFrame, 4, baud, 1, 0, 0), 1);
+        EXPECT_EQ(pty.Baud(), baud);
     }
 }
 

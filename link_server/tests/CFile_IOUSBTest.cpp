@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -67,6 +68,7 @@ protected:
         ASSERT_TRUE(trace.Active());
         ASSERT_TRUE(device.plugIn()) << device.errorText();
         usb = std::make_unique<CFile_IOUSB>();
+        usb->SetWake([this] { ++wakes; });
         ASSERT_EQ(usb->Open(PortDeviceName(13).c_str()), 1);
         ASSERT_EQ(device.acceptHost(5000), Result::Ok);
     }
@@ -75,9 +77,18 @@ protected:
     tvx::testing::TraceMarks trace;
     UsbDeviceServer device{3};
     std::unique_ptr<CFile_IOUSB> usb;
+    std::atomic<int> wakes{0};
 };
 
 }  // namespace
+
+TEST_F(UsbPort, ReceivedTransferAsksForAScanPass) {
+    EXPECT_EQ(usb->IsPresent(), 1);
+    const std::vector<uint8_t> frame{1, 2, 3};
+    ASSERT_EQ(device.sendFrame(frame.data(), frame.size(), 1000), Result::Ok);
+    EXPECT_EQ(ReadNext(*usb), frame);
+    EXPECT_GE(wakes.load(), 1);
+}
 
 TEST_F(UsbPort, FramesBothWaysWithEveryByteValue) {
     std::vector<uint8_t> all(256);
@@ -130,6 +141,8 @@ TEST_F(UsbPort, UnplugWhileReadOutstandingEndsThreadAndClosesDevice) {
     device.unplug();
     EXPECT_TRUE(WaitForTrace(trace, Line("ReceiveThread() - stop")));
     EXPECT_TRUE(trace.has(Line("doDeviceRead() - Read failed")));
+    EXPECT_EQ(usb->IsPresent(), 0) << "the link table ends the port's links";
+    EXPECT_GE(wakes.load(), 1) << "the scan pass is asked for";
 
     uint8_t buf[kScanBuffer];
     EXPECT_EQ(usb->Read(buf, sizeof buf), 0u);

@@ -5,15 +5,20 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../common/tests/support/TraceCapture.h"
 #include "CLinkL2_Tavrix.h"
 #include "CServer_Tavrix.h"
+#include "FrameScanner.h"
 #include "LinkL2Frame.h"
+#include "SerialPort.h"
 #include "TempSession.h"
+#include "TestPty.h"
 #include "Window.h"
 
 namespace {
@@ -50,11 +55,12 @@ struct DeviceLog {
     bool openFails = false;
     bool writeFails = false;
     bool txFull = false;
+    int goneDevice = 0;  // the device (by its creation count) that has gone by itself
 };
 
 class FakeDevice : public PortDevice {
 public:
-    explicit FakeDevice(DeviceLog& log) : log_(log) { ++log_.created; }
+    explicit FakeDevice(DeviceLog& log) : log_(log), index_(++log_.created) {}
     ~FakeDevice() override {
         ++log_.destroyed;
         if (log_.destroyOrder) log_.destroyOrder->push_back(log_.port);
@@ -77,8 +83,11 @@ public:
         return static_cast<unsigned>(f.size());
     }
 
+    int Present() override { return log_.goneDevice == index_ ? 0 : 1; }
+
 private:
     DeviceLog& log_;
+    int index_;
 };
 
 class FakeDevices : public PortDeviceFactory {
@@ -450,4 +459,85 @@ TEST(ServerDevices, PortsWithoutADeviceAreRefused) {
         EXPECT_EQ(server.LinkAdd(port, 1, 0, "", 0, 1, "", 0), 0);
     }
     EXPECT_EQ(server.GetLinkCount(), 0u);
+}
+
+namespace {
+int Count(const std::vector<Note>& notes, unsigned port, unsigned service, unsigned code) {
+    return static_cast<int>(std::count_if(notes.begin(), notes.end(), [&](const Note& n) {
+        return n.port == port && n.service == service && n.code == code;
+    }));
+}
+}  // namespace
+
+TEST_F(ServerFixture, DeviceThatWentEndsItsLinksInTheNextPass) {
+    ASSERT_EQ(Add(2, 1), 1);
+    ASSERT_EQ(Add(2, 2), 1);
+    server->Update();
+    devices.port[2].toRead = {Frame(1, CTRL_CONNECT_ACK), Frame(2, CTRL_CONNECT_ACK)};
+    server->Update();
+    ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+    ASSERT_EQ(State(2, 2), LINKL2STATE_CONNECTED);
+
+    devices.port[2].goneDevice = 1;
+    devices.port[2].writeFails = true;  // nothing gets through any more
+    server->Update();
+    Pump();
+    EXPECT_EQ(Count(client->notes, 2, 1, TVXNOTIFY_DISCONNECT), 1);
+    EXPECT_EQ(Count(client->notes, 2, 2, TVXNOTIFY_DISCONNECT), 1);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+}
+
+TEST_F(ServerFixture, NewLinkOnAPortWhoseDeviceWentOpensItAnewAtOnce) {
+    ASSERT_EQ(Add(2, 1), 1);
+    server->Update();
+    devices.port[2].toRead = {Frame(1, CTRL_CONNECT_ACK)};
+    server->Update();
+    ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+
+    devices.port[2].goneDevice = 1;  // gone before any pass noticed it
+    ASSERT_EQ(Add(2, 3), 1);
+    EXPECT_EQ(devices.port[2].created, 2);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+    EXPECT_EQ(State(2, 1), -1) << "the old link went with its device";
+    EXPECT_EQ(server->GetLinkCount(), 1u);
+    Pump();
+    EXPECT_EQ(Count(client->notes, 2, 1, TVXNOTIFY_DISCONNECT), 1);
+    server->Update();
+    EXPECT_EQ(devices.port[2].written.back(), Frame(3, CTRL_CONNECT));
+}
+
+TEST_F(ServerFixture, HungUpSerialLineEndsItsLinkAndTheNextTelephoneGetsThePort) {
+    plat::testing::TestPty pty;
+    ASSERT_TRUE(plat::setSerialDevicePath(3, pty.slave()));
+    server = std::make_unique<CServer_Tavrix>(serverWnd.hwnd(), 120, 32, 4, 1000, 0, 57600, 1, 0, 0);
+    int fd = -1;
+    ASSERT_EQ(Add(3, 1), 1);
+    server->WaitSet([&](int f, bool) { fd = f; });
+    EXPECT_GE(fd, 0) << "the port's descriptor is waited on";
+    server->Update();
+    EXPECT_EQ(pty.Read(8).size(), 8u);  // the connect frame
+    const Bytes ack = Frame(1, CTRL_CONNECT_ACK);
+    Bytes line(StuffedSize(ack.size()));
+    line.resize(FrameEncode(ack.data(), ack.size(), line.data()));
+    pty.Write(line);
+    for (int i = 0; i < 5000 && State(3, 1) != LINKL2STATE_CONNECTED; ++i) {
+        server->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(State(3, 1), LINKL2STATE_CONNECTED);
+
+    pty.HangUp();  // the telephone went, the link idle
+    server->Update();
+    EXPECT_EQ(server->PassMoved(), 1) << "the pass that found the hang-up asks for the next";
+    server->Update();
+    Pump();
+    EXPECT_EQ(Count(client->notes, 3, 1, TVXNOTIFY_DISCONNECT), 1);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+
+    plat::testing::TestPty next;
+    ASSERT_TRUE(plat::setSerialDevicePath(3, next.slave()));
+    EXPECT_EQ(Add(3, 1), 1);
+    server->Update();
+    EXPECT_EQ(next.Read(8).size(), 8u);
 }

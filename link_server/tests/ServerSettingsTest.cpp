@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <map>
@@ -117,4 +120,23 @@ TEST(ServerSettings, ValuesThatWouldStopTheServerAreBroughtIntoRange) {
     EXPECT_EQ(ServerSettingsClamp(fine), 0);
     fine.MaxDataLen = kMaxDataLenLimit;  // the largest block still fits a device frame
     EXPECT_EQ(ServerSettingsClamp(fine), 0);
+}
+
+TEST(ServerSettings, FileThatIsNoRegularFileGivesDefaultsWithATrace) {
+    plat::testing::TempSession session;
+    tvx::testing::TraceCapture trace;
+    std::filesystem::create_directories(session.configDir() / "Tavrix");
+    const std::string fifo = (session.configDir() / "Tavrix" / "Tavrixs.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    plat::Settings store = ServerSettingsStore();
+    ServerSettings s;
+    s.Stay = 7;
+    ProfileSettingsGet(store, s);
+    EXPECT_EQ(s.Stay, 0);
+    EXPECT_EQ(s.BaudRate, 57600);
+    EXPECT_FALSE(ProfileSettingsSet(store, s));
+    if (trace.Active()) {
+        EXPECT_TRUE(trace.Has("TavrixsDlg: ProfileSettingsGet() " + fifo + " is not a regular file, defaults used!"));
+        EXPECT_TRUE(trace.Has("TavrixsDlg: ProfileSettingsSet() " + fifo + " is not a regular file, not written!"));
+    }
 }

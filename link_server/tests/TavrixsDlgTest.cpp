@@ -253,6 +253,17 @@ TEST_F(ServerWindow, QuitRule) {
     Pump();
     EXPECT_EQ(server(), nullptr);
     EXPECT_EQ(plat::findWindow("Tavrixs"), 0u);
+
+    // Idle time after the end has no server left to quit for.
+    app.OnIdle();
+    Pump();
+    if (trace.Active()) {
+        const std::string text = trace.Text();
+        const std::string quit = "TavrixsDlg: PumpMessage() Quit.\r\n";
+        const size_t first = text.find(quit);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(text.find(quit, first + 1), std::string::npos) << "traced once";
+    }
 }
 
 TEST_F(ServerWindow, QuitIsCancelledByARequestThatCameInMeanwhile) {

@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "SerialBaud.h"
 
 namespace plat {
 
@@ -74,6 +77,12 @@ speed_t speedOf(uint32_t baud) {
     }
 }
 
+// A FIFO or device in place of the file would block the reader for good.
+bool isRegularOrMissing(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 // The slave side of a Unix98 pseudo-terminal (majors 136..143).
 bool isPtySlave(int fd) {
     struct stat st {};
@@ -103,28 +112,39 @@ std::string serialPortsFile() {
     return base + "/Tavrix/Ports.conf";
 }
 
-std::string serialDevicePath(const std::string& name) {
+std::string serialDevicePath(const std::string& name, std::string* note) {
     const int n = comNumber(name);
     if (n == 0) return {};
+    const std::string fallback = "/dev/ttyS" + std::to_string(n - 1);
+    const std::string file = serialPortsFile();
+    if (!isRegularOrMissing(file)) {
+        if (note) *note = file + " is not a regular file, default device used";
+        return fallback;
+    }
     // Section and key names are matched without regard to case, as in ini files.
-    QSettings s(QString::fromStdString(serialPortsFile()), QSettings::IniFormat);
+    QSettings s(QString::fromStdString(file), QSettings::IniFormat);
     const QString want = QStringLiteral("COM%1").arg(n);
     for (const QString& group : s.childGroups()) {
         if (group.compare(QLatin1String("Ports"), Qt::CaseInsensitive) != 0) continue;
         s.beginGroup(group);
         for (const QString& key : s.childKeys()) {
             if (key.compare(want, Qt::CaseInsensitive) != 0) continue;
-            const QString path = s.value(key).toString().trimmed();
-            if (!path.isEmpty()) return path.toStdString();
+            const std::string path = s.value(key).toString().trimmed().toStdString();
+            if (path.empty()) continue;
+            // A relative path is one beside Ports.conf, not in the caller's folder.
+            if (path[0] != '/') return file.substr(0, file.rfind('/') + 1) + path;
+            return path;
         }
         s.endGroup();
     }
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return fallback;
 }
 
 bool setSerialDevicePath(int com, const std::string& path) {
     if (com < 1 || com > 9) return false;
-    QSettings s(QString::fromStdString(serialPortsFile()), QSettings::IniFormat);
+    const std::string file = serialPortsFile();
+    if (!isRegularOrMissing(file)) return false;
+    QSettings s(QString::fromStdString(file), QSettings::IniFormat);
     const QString want = QStringLiteral("COM%1").arg(com);
     s.beginGroup(QStringLiteral("Ports"));
     for (const QString& key : s.childKeys())
@@ -136,15 +156,18 @@ bool setSerialDevicePath(int com, const std::string& path) {
 }
 
 bool makeTermios(const SerialLine& line, termios* t) {
-    const speed_t sp = speedOf(line.baud);
-    if (sp == B0) return false;
+    if (line.baud == 0) return false;
+    // A rate without a constant of its own is set by SerialPort::setLine.
+    speed_t sp = speedOf(line.baud);
+    if (sp == B0) sp = B38400;
     std::memset(t, 0, sizeof *t);
     cfmakeraw(t);
     // No translation of any byte, no XON/XOFF, no break or parity handling.
     t->c_iflag = IGNBRK;
     t->c_oflag = 0;
     t->c_lflag = 0;
-    t->c_cflag = CS8 | CREAD | CLOCAL;
+    // HUPCL: DTR and RTS drop when the line is closed.
+    t->c_cflag = CS8 | CREAD | CLOCAL | HUPCL;
     if (line.ctsOutFlow) t->c_cflag |= CRTSCTS;
     t->c_cc[VMIN] = 0;
     t->c_cc[VTIME] = 0;
@@ -172,33 +195,55 @@ bool SerialPort::open(const std::string& path, std::string* why) {
         setWhy(why, reasonOf(ENOTTY));
         return false;
     }
-    // flock keeps out other openers that lock; TIOCEXCL every other opener.
+    // flock keeps out other openers that lock and ends with the process;
+    // TIOCEXCL every other opener. A pseudo-terminal keeps TIOCEXCL after a
+    // killed holder as long as its other side is open, which would lock out
+    // every later opener but root: there flock alone excludes.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         setWhy(why, reasonOf(err));
         return false;
     }
-    if (::ioctl(fd, TIOCEXCL) != 0) {
+    if (!isPtySlave(fd) && ::ioctl(fd, TIOCEXCL) != 0) {
         const int err = errno;
         ::close(fd);
         setWhy(why, reasonOf(err));
         return false;
     }
+    ::tcflush(fd, TCIFLUSH);  // what came in before this open is stale
     m_fd = fd;
+    m_bGone = false;
     m_pseudo = isPtySlave(fd);
     return true;
 }
 
 bool SerialPort::setLine(const SerialLine& line, std::string* why) {
     termios t{};
+    const std::string notRate = "baud rate " + std::to_string(line.baud) + " not supported";
     if (!makeTermios(line, &t)) {
-        setWhy(why, "baud rate " + std::to_string(line.baud) + " not supported");
+        setWhy(why, notRate);
         return false;
     }
     if (m_fd < 0 || ::tcsetattr(m_fd, TCSANOW, &t) != 0) {
         setWhy(why, m_fd < 0 ? "not open" : reasonOf(errno));
         return false;
+    }
+    // A rate without a constant goes through the custom-rate interface; the
+    // device's answer decides.
+    if (speedOf(line.baud) == B0) {
+        uint32_t actual = 0;
+        const int err = detail::setLineSpeed(m_fd, line.baud, &actual);
+        if (err != 0) {
+            setWhy(why, notRate + " by the device: " + std::strerror(err));
+            return false;
+        }
+        // A UART off by more than 3 % garbles bytes: the device cannot do that rate.
+        const uint64_t diff = actual > line.baud ? actual - line.baud : line.baud - actual;
+        if (diff * 100 > uint64_t(line.baud) * 3) {
+            setWhy(why, notRate + " by the device, which sets " + std::to_string(actual));
+            return false;
+        }
     }
     if (hasModemLines()) {
         int bits = TIOCM_DTR;
@@ -241,23 +286,33 @@ bool SerialPort::hasModemLines() const {
 }
 
 long SerialPort::read(void* buf, size_t size) {
-    if (m_fd < 0) return -1;
+    if (m_fd < 0 || m_bGone) return -1;
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, size);
-        if (n >= 0) return n;
+        if (n > 0) return n;
+        if (n == 0) {
+            // A raw line reads 0 both when nothing waits and at end of file:
+            // only the hang-up tells them apart.
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+            return 0;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        return -1;
+        break;
     }
+    m_bGone = true;
+    return -1;
 }
 
 long SerialPort::write(const void* data, size_t size) {
-    if (m_fd < 0) return -1;
+    if (m_fd < 0 || m_bGone) return -1;
     for (;;) {
         const ssize_t n = ::write(m_fd, data, size);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        m_bGone = true;
         return -1;
     }
 }
@@ -268,9 +323,16 @@ void SerialPort::purge() {
 
 void SerialPort::close() {
     if (m_fd < 0) return;
+    // A telephone watching DTR sees the line end also where HUPCL does not
+    // apply (another opener still holds it).
+    if (!m_bGone && hasModemLines()) {
+        const int bits = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(m_fd, TIOCMBIC, &bits);
+    }
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_bGone = false;
     m_pseudo = false;
 }
 

@@ -15,11 +15,14 @@ namespace plat {
 // "$XDG_CONFIG_HOME/Tavrix/Ports.conf", else "$HOME/.config/Tavrix/Ports.conf".
 std::string serialPortsFile();
 
-// Device path of "COM1".."COM9" (case-insensitive): the Ports.conf entry, else
-// /dev/ttyS0../dev/ttyS8. Empty for any other name.
-std::string serialDevicePath(const std::string& name);
+// Device path of "COM1".."COM9" (case-insensitive): the Ports.conf entry (a
+// relative one taken from Ports.conf's folder), else /dev/ttyS0../dev/ttyS8.
+// Empty for any other name. A Ports.conf that is not a regular file is not
+// read; *note then says so.
+std::string serialDevicePath(const std::string& name, std::string* note = nullptr);
 
-// Writes COMn=path into Ports.conf (n 1..9), keeping the other entries.
+// Writes COMn=path into Ports.conf (n 1..9), keeping the other entries; false
+// also when Ports.conf is there but not a regular file.
 bool setSerialDevicePath(int com, const std::string& path);
 
 // Line settings: raw 8N1, receiver on, modem-control lines not waited for.
@@ -30,7 +33,8 @@ struct SerialLine {
     bool ctsOutFlow = false;
 };
 
-// termios of a line; false when the baud rate is not one the kernel knows.
+// termios of a line (HUPCL set); false for baud 0. A rate without a speed
+// constant gets B38400 here: SerialPort::setLine sets its exact rate.
 bool makeTermios(const SerialLine& line, termios* t);
 
 class SerialPort {
@@ -49,7 +53,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
-    // Sets the line; DTR on, RTS on unless the kernel handshakes it.
+    // Sets the line at any rate the device takes (refused with the reason
+    // otherwise); DTR on, RTS on unless the kernel handshakes it.
     bool setLine(const SerialLine& line, std::string* why);
 
     // The modem-status lines (ModemLine bits); false when they cannot be read.
@@ -60,17 +65,22 @@ public:
     bool hasModemLines() const;
     bool isPseudoTerminal() const { return m_pseudo; }
 
-    // Bytes read (0 when none are waiting), -1 on an error (the line is gone).
+    // Bytes read (0 when none are waiting), -1 on an error or a hang-up
+    // (the line is gone).
     long read(void* buf, size_t size);
     // Bytes taken by the driver (0 when it takes none now), -1 on an error.
     long write(const void* data, size_t size);
+    // True once a read or write found the line hung up or failed.
+    bool isGone() const { return m_bGone; }
 
     // Throws away what is waiting in both directions.
     void purge();
+    // Drops DTR and RTS and closes.
     void close();
 
 private:
     int m_fd = -1;
+    bool m_bGone = false;
     bool m_pseudo = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TextCodec.h"
@@ -42,6 +43,12 @@ QString settingsKey(std::string_view section, std::string_view name) {
 Settings::Settings(std::string_view company, std::string_view program) {
     if (!isValidName(company) || !isValidName(program)) return;
     path_ = configHome() + "/" + std::string(company) + "/" + std::string(program) + ".conf";
+    // A FIFO or device there would block every read and write for good.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        notRegular_ = true;
+        return;
+    }
     settings_ = std::make_unique<QSettings>(QString::fromStdString(path_), QSettings::IniFormat);
 }
 

@@ -37,7 +37,10 @@ public:
     // One or two valid names separated by one backslash.
     static bool isValidKey(std::string_view key);
 
+    // Not valid also when the file is there but no regular file (not read,
+    // never written): notRegularFile tells that case.
     bool isValid() const { return settings_ != nullptr; }
+    bool notRegularFile() const { return notRegular_; }
     // The file that holds the settings (empty when not valid).
     const std::string& filePath() const { return path_; }
 
@@ -62,6 +65,7 @@ private:
 
     std::unique_ptr<QSettings> settings_;
     std::string path_;
+    bool notRegular_ = false;
 };
 
 }  // namespace plat

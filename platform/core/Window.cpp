@@ -1,11 +1,14 @@
 #include "Window.h"
 
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +17,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "LocalSocket.h"
 #include "MessageChannel.h"
+#include "Session.h"
 
 namespace plat {
 
@@ -24,7 +29,32 @@ class Dispatcher : public QObject {
 public:
     std::thread::id thread = std::this_thread::get_id();
     std::vector<IdleHook::Impl*> idleHooks;
+    std::vector<WorkLoop::Impl*> workLoops;
     void noteMessage();
+};
+
+struct WorkLoop::Impl {
+    struct Watch {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+        bool named = false;
+    };
+    std::function<bool()> fn;
+    Dispatcher* dispatcher = nullptr;
+    QTimer runTimer;  // zero-time, single shot: runs once the queue is empty
+    int wakeFd = -1;  // eventfd for wakes from other threads
+    std::unique_ptr<QSocketNotifier> wakeNotifier;
+    int pokeFd = -1;  // datagram socket of listen()
+    std::string pokePath;
+    ino_t pokeIno = 0;
+    std::unique_ptr<QSocketNotifier> pokeNotifier;
+    std::map<int, Watch> watches;
+    bool running = false;
+
+    void schedule() {
+        if (!runTimer.isActive()) runTimer.start();
+    }
+    void run();
 };
 
 struct IdleHook::Impl {
@@ -35,6 +65,22 @@ struct IdleHook::Impl {
 
 void Dispatcher::noteMessage() {
     for (IdleHook::Impl* hook : idleHooks) hook->timer.start();
+    for (WorkLoop::Impl* loop : workLoops) loop->schedule();
+}
+
+void WorkLoop::Impl::run() {
+    // Watches are level-triggered: they rest while fn runs and fn names anew
+    // the ones it still needs.
+    for (auto& [fd, w] : watches) {
+        w.named = false;
+        w.read->setEnabled(false);
+        if (w.write) w.write->setEnabled(false);
+    }
+    running = true;
+    const bool again = fn ? fn() : false;
+    running = false;
+    std::erase_if(watches, [](const auto& kv) { return !kv.second.named; });
+    if (again) schedule();
 }
 
 namespace {
@@ -455,6 +501,123 @@ IdleHook::~IdleHook() {
     auto& hooks = impl_->dispatcher->idleHooks;
     std::erase(hooks, impl_);
     delete impl_;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+WorkLoop::WorkLoop(std::function<bool()> fn) : impl_(new Impl) {
+    impl_->fn = std::move(fn);
+    impl_->dispatcher = currentDispatcher();
+    impl_->dispatcher->workLoops.push_back(impl_);
+    impl_->runTimer.setSingleShot(true);
+    impl_->runTimer.setInterval(0);
+    Impl* impl = impl_;
+    QObject::connect(&impl_->runTimer, &QTimer::timeout, [impl] { impl->run(); });
+    impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (impl_->wakeFd >= 0) {
+        impl_->wakeNotifier = std::make_unique<QSocketNotifier>(impl_->wakeFd, QSocketNotifier::Read);
+        QObject::connect(impl_->wakeNotifier.get(), &QSocketNotifier::activated, [impl] {
+            eventfd_t v = 0;
+            (void)::eventfd_read(impl->wakeFd, &v);
+            impl->schedule();
+        });
+    }
+    impl_->schedule();
+}
+
+WorkLoop::~WorkLoop() {
+    std::erase(impl_->dispatcher->workLoops, impl_);
+    impl_->watches.clear();
+    impl_->wakeNotifier.reset();
+    if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
+    impl_->pokeNotifier.reset();
+    if (impl_->pokeFd >= 0) {
+        // Only our own file: a later listener may have taken the name.
+        struct stat st {};
+        if (::stat(impl_->pokePath.c_str(), &st) == 0 && st.st_ino == impl_->pokeIno) ::unlink(impl_->pokePath.c_str());
+        ::close(impl_->pokeFd);
+    }
+    delete impl_;
+}
+
+void WorkLoop::wake() {
+    if (impl_->dispatcher->thread == std::this_thread::get_id()) {
+        impl_->schedule();
+        return;
+    }
+    if (impl_->wakeFd >= 0) (void)::eventfd_write(impl_->wakeFd, 1);
+}
+
+void WorkLoop::watch(int fd, bool writable) {
+    if (fd < 0) return;
+    Impl::Watch& w = impl_->watches[fd];
+    Impl* impl = impl_;
+    auto onReady = [impl](QSocketNotifier* n) {
+        n->setEnabled(false);  // until the next run names it again
+        impl->schedule();
+    };
+    if (!w.read) {
+        w.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QSocketNotifier* n = w.read.get();
+        QObject::connect(n, &QSocketNotifier::activated, [onReady, n] { onReady(n); });
+    }
+    if (writable && !w.write) {
+        w.write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        QSocketNotifier* n = w.write.get();
+        QObject::connect(n, &QSocketNotifier::activated, [onReady, n] { onReady(n); });
+    }
+    w.named = true;
+    w.read->setEnabled(true);
+    if (w.write) w.write->setEnabled(writable);
+}
+
+namespace {
+std::string pokePathOf(const std::string& name) {
+    const std::string& dir = sessionDir();
+    return dir.empty() || name.empty() || name.find('/') != std::string::npos ? std::string()
+                                                                              : dir + "/" + name + ".wake";
+}
+}  // namespace
+
+bool WorkLoop::listen(const std::string& name) {
+    if (impl_->pokeFd >= 0) return false;
+    const std::string path = pokePathOf(name);
+    sockaddr_un addr{};
+    if (path.empty() || !localAddress(path, &addr)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(path.c_str());  // one listener per name: a file left by an ended one goes
+    const mode_t old = ::umask(0077);
+    const int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    struct stat st {};
+    if (rc != 0 || ::stat(path.c_str(), &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    impl_->pokeFd = fd;
+    impl_->pokePath = path;
+    impl_->pokeIno = st.st_ino;
+    impl_->pokeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    Impl* impl = impl_;
+    QObject::connect(impl_->pokeNotifier.get(), &QSocketNotifier::activated, [impl] {
+        char buf[16];
+        while (::recv(impl->pokeFd, buf, sizeof buf, MSG_DONTWAIT) >= 0) {
+        }
+        impl->schedule();
+    });
+    return true;
+}
+
+bool pokeWorkLoop(const std::string& name) {
+    static const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const std::string path = pokePathOf(name);
+    sockaddr_un addr{};
+    if (fd < 0 || path.empty() || !localAddress(path, &addr)) return false;
+    const char c = 1;
+    return ::sendto(fd, &c, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 1;
 }
 
 }  // namespace plat

@@ -132,4 +132,36 @@ private:
     Impl* impl_;
 };
 
+// Runs fn on the calling thread's event loop whenever there may be work, and
+// only then: soon after wake(), after a message (posted, sent or timer) was
+// dispatched to a window of this thread, when a descriptor it watches is
+// ready, or when pokeWorkLoop reaches the name it listens on. Messages that
+// are waiting are handled first. fn returns true to run again at once (it
+// moved something and more may wait). Create, use and destroy it on the thread
+// whose loop runs it; wake() may be called from any thread.
+class WorkLoop {
+public:
+    explicit WorkLoop(std::function<bool()> fn);
+    ~WorkLoop();
+    WorkLoop(const WorkLoop&) = delete;
+    WorkLoop& operator=(const WorkLoop&) = delete;
+
+    void wake();
+    // Descriptors that wake the loop until fn runs next: readable (also on a
+    // hang-up or an error), and writable when asked. fn sets them anew on
+    // every run; those it does not name again are dropped.
+    void watch(int fd, bool writable);
+    // Takes pokes at "<session>/<name>.wake" (owner-only); false when it cannot.
+    bool listen(const std::string& name);
+
+    struct Impl;
+
+private:
+    Impl* impl_;
+};
+
+// Wakes the WorkLoop of this session that listens on name; never blocks.
+// False when none listens or its queue of pokes is full (it is awake then).
+bool pokeWorkLoop(const std::string& name);
+
 }  // namespace plat

@@ -52,7 +52,7 @@ void skipBlanks(std::string_view& s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
 }
 
-// A quoted text, "\"" and "\\" escaped; the whole rest of the line.
+// A quoted text; a backslash takes the next character as it is, "\t" is a TAB.
 bool takeQuoted(std::string_view& s, std::string& text) {
     if (s.empty() || s.front() != '"') return false;
     text.clear();

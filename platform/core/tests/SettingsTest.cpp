@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,4 +131,18 @@ TEST(Settings, UnwritableFileIsReported) {
     EXPECT_FALSE(blocked.setInt("Transfer", "ComPort", 1));
     plat::Settings s("zarnu", "K600Cf");
     EXPECT_EQ(s.getInt("Transfer", "ComPort", 2), 4);
+}
+
+TEST(Settings, FileThatIsNoRegularFileIsNeitherReadNorWritten) {
+    plat::testing::TempSession session;
+    std::filesystem::create_directories(session.configDir() / "Tavrix");
+    const std::filesystem::path fifo = session.configDir() / "Tavrix" / "Tavrixs.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    plat::Settings s("Tavrix", "Tavrixs");  // a FIFO would block here for good
+    EXPECT_TRUE(s.notRegularFile());
+    EXPECT_FALSE(s.isValid());
+    EXPECT_EQ(s.getInt("Mode", "Stay", 7), 7);
+    EXPECT_FALSE(s.setInt("Mode", "Stay", 1));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "left as it is";
+    EXPECT_FALSE(plat::Settings("Tavrix", "Other").notRegularFile());
 }

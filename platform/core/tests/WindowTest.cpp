@@ -11,9 +11,11 @@
 #include <QThread>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MessageChannel.h"
@@ -494,6 +496,69 @@ TEST(Window, IdleHookWaitsForSilence) {
     }
     EXPECT_EQ(idle, 0);
     ASSERT_TRUE(pumpUntil([&] { return idle >= 2; }));  // and then repeatedly
+}
+
+TEST(Window, WorkLoopRunsOnlyWhenThereIsWork) {
+    TempSession session;
+    QCoreApplication app(g_argc, g_argv);
+    Recorder r;
+    Window w(&r);
+    ASSERT_TRUE(w.create());
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    int runs = 0;
+    int again = 0;  // runs still to ask for at once
+    bool watchIt = true;
+    WorkLoop* self = nullptr;
+    WorkLoop loop([&] {
+        ++runs;
+        char c;
+        while (::read(fds[0], &c, 1) == 1) {
+        }
+        if (watchIt) self->watch(fds[0], false);
+        return again-- > 0;
+    });
+    self = &loop;
+    ASSERT_TRUE(loop.listen("WorkTest"));
+    ASSERT_TRUE(pumpUntil([&] { return runs == 1; }));  // the first run, at start
+    pumpFor(100);
+    EXPECT_EQ(runs, 1) << "nothing to do: no run";
+
+    struct Case {
+        const char* name;
+        std::function<void()> cause;
+    };
+    const Case cases[] = {
+        {"wake from another thread", [&] { std::thread([&] { loop.wake(); }).join(); }},
+        {"poke by name", [&] { EXPECT_TRUE(pokeWorkLoop("WorkTest")); }},
+        {"watched descriptor readable", [&] { ASSERT_EQ(::write(fds[1], "x", 1), 1); }},
+        {"message to a window", [&] { postMessage(w.hwnd(), WM_USER, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = runs;
+        c.cause();
+        EXPECT_TRUE(pumpUntil([&] { return runs == before + 1; }));
+        pumpFor(50);
+        EXPECT_EQ(runs, before + 1) << "one run for one cause";
+    }
+
+    // A run that moved something asks for the next at once.
+    again = 2;
+    const int before = runs;
+    loop.wake();
+    EXPECT_TRUE(pumpUntil([&] { return runs == before + 3; }));
+
+    // A descriptor not named again is no longer watched.
+    watchIt = false;
+    loop.wake();
+    ASSERT_TRUE(pumpUntil([&] { return runs == before + 4; }));
+    ASSERT_EQ(::write(fds[1], "y", 1), 1);
+    pumpFor(100);
+    EXPECT_EQ(runs, before + 4);
+    EXPECT_FALSE(pokeWorkLoop("NobodyListens"));
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(Window, RefusedWithoutPrivateSessionDirectory) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "SerialBaud.h"
+
 namespace plat::testing {
 
 class TestPty {
@@ -43,6 +45,15 @@ public:
         termios t{};
         ::tcgetattr(keep_, &t);
         return t;
+    }
+
+    // The line's speed in baud as the code under test set it.
+    uint32_t Baud() const { return plat::detail::lineSpeed(keep_); }
+    // The far side goes away: the slave end hangs up.
+    void HangUp() {
+        if (keep_ >= 0) ::close(keep_);
+        if (master_ >= 0) ::close(master_);
+        keep_ = master_ = -1;
     }
 
     void Write(const std::vector<uint8_t>& bytes) const {
