@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
                                     p->StartButton()->text().toStdString() + ")");
                             }
                         };
-                        report(a, lastA);
-                        report(b, lastB);
+                        if (!done(a)) report(a, lastA);
+                        if (!done(b)) report(b, lastB);
                         if (!shotTaken && lastA >= 40 && lastB >= 40) {
                             shotTaken = true;
                             fs::create_directories(fs::path(shot).parent_path());
