@@ -1,0 +1,24 @@
+#include "CDlg_Import_NameMsn.h"
+
+CDlg_Import_NameMsn::CDlg_Import_NameMsn(CData_All* pData, QWidget* parent)
+    : CDlg_ImportBase(IDD, "CDlg_Import_NameMsn", false, pData, parent) {}
+
+void CDlg_Import_NameMsn::DoDataExchange(plat::ui::DataExchange& dx) {
+    ExchangeCommon(dx, 1);
+    dx.Int(IDC_NAME_COLUMN, m_nNameColumn, 1, 50);
+    FinishExchange(dx);
+}
+
+SimpleImportOptions CDlg_Import_NameMsn::Options() const {
+    SimpleImportOptions o;
+    o.prefix = m_strPrefix;
+    o.firstLine = m_nFirstLine - 1;
+    o.maxEntries = m_nMaxEntries;
+    o.nameColumn = m_nNameColumn - 1;
+    o.numberColumn = m_nNumberColumn - 1;
+    return o;
+}
+
+std::vector<ImportedDialName> CDlg_Import_NameMsn::Read(CParse& parse) const {
+    return ImportSimple(parse, Options());
+}
