@@ -1,5 +1,6 @@
 #include "CPpS_DialName.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -101,10 +102,20 @@ bool CPpS_DialName::IsEmpty() const {
 void CPpS_DialName::SetupColumns() {
     if (!m_pList || !m_pData) return;
     RepBarColumn columns[COLUMNS];
-    for (int i = 0; i < COLUMNS; ++i)
-        columns[i] = {plat::cp1252ToQString(plat::loadResString(kColumns[i].title)), kColumns[i].widthM};
+    const QFontMetrics fm = m_pList->header()->fontMetrics();
+    const int mWidth = std::max(1, m_pList->fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    for (int i = 0; i < COLUMNS; ++i) {
+        const QString title = plat::cp1252ToQString(plat::loadResString(kColumns[i].title));
+        // A column is never narrower than its title.
+        const int titleM = (fm.horizontalAdvance(title) + mWidth) / mWidth + 1;
+        columns[i] = {title, std::max(kColumns[i].widthM, titleM)};
+    }
     const int rows = std::max(1, int(m_pData->m_AllDialName.GetCount()));
     m_pList->ColumnInit(COLUMNS, rows, VISIBLE_ROWS, columns, true, MARGIN, MARGIN, MARGIN);
+    // The columns are counted in letters: with a wider font the page grows to
+    // hold the whole list.
+    const int needed = m_pList->geometry().right() + 1 + MARGIN;
+    if (needed > width()) resize(needed, height());
 }
 
 void CPpS_DialName::FillList() {
