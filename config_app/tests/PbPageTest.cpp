@@ -15,6 +15,7 @@
 #include "AppUiFixture.h"
 #include "CData_All.h"
 #include "CData_DialName.h"
+#include "CData_Edition.h"
 #include "CDlg_DialName.h"
 #include "CDlg_Find.h"
 #include "CDlg_Import_NameMsn.h"
@@ -555,4 +556,27 @@ TEST_F(CommPageTest, EditionRules) {
     EXPECT_FALSE(Radio(9076)->isVisible());
     ASSERT_TRUE(comm_->UpdateData(true));
     EXPECT_EQ(appData_->m_nConnection, 1);  // the serial port is stored
+
+    appData_->m_strOem = "ZARNU";
+    appData_->m_nConnection = 2;  // partner link outside partner mode: no radio
+    ShowComm();
+    for (int id : {9003, 9004, 9076}) EXPECT_FALSE(Radio(id)->isChecked()) << id;
+    ASSERT_TRUE(comm_->UpdateData(true));
+    EXPECT_EQ(appData_->m_nConnection, 2);  // kept
+}
+
+TEST_F(CommPageTest, UsbOnlyInThePhoneBookBuild) {
+    SetPhoneBookBuild(true);
+    for (int usbOnly : {1, 0}) {
+        appData_->m_bPropUsbOnly = usbOnly;
+        appData_->m_nConnection = 1 - usbOnly;
+        ShowComm();
+        EXPECT_EQ(Radio(9003)->isChecked(), usbOnly == 1);
+        EXPECT_EQ(Radio(9003)->isEnabled(), usbOnly == 1);
+        EXPECT_EQ(Radio(9004)->isEnabled(), usbOnly == 0);
+        EXPECT_EQ(comm_->GetDlgItem(CPpS_Comm::IDC_PORT)->isEnabled(), usbOnly == 0);
+        ASSERT_TRUE(comm_->UpdateData(true));
+        EXPECT_EQ(appData_->m_nConnection, usbOnly ? 0 : 1);
+    }
+    SetPhoneBookBuild(false);
 }
