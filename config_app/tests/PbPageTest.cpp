@@ -239,7 +239,7 @@ TEST_F(PbPageTest, EntryDialogRefusesAnEmptyName) {
         ASSERT_EQ(ui_.shown.size(), 1u);
         EXPECT_EQ(ui_.shown[0].text, plat::loadResString(295));
         EXPECT_EQ(ui_.shown[0].caption, plat::qStringToCp1252(dlg->windowTitle()));
-        EXPECT_EQ(QApplication::focusWidget(), dlg->Item<QLineEdit>(CDlg_DialName::IDC_NAME));
+        EXPECT_EQ(dlg->focusWidget(), dlg->Item<QLineEdit>(CDlg_DialName::IDC_NAME));
         dlg->Item<QPushButton>(IDCANCEL)->click();
     }});
     page_->OnNew();
