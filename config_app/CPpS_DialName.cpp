@@ -29,8 +29,10 @@ constexpr unsigned BEEP_ERROR = plat::ui::MB_ICONHAND;
 struct ColumnSpec {
     unsigned title;
     int widthM;
+    unsigned fixedTexts[2];  // texts the column shows besides numbers
 };
-constexpr ColumnSpec kColumns[COLUMNS] = {{292, 20}, {291, 26}, {293, 4}, {294, 4}, {283, 16}};
+constexpr ColumnSpec kColumns[COLUMNS] = {
+    {292, 20, {}}, {291, 26, {}}, {293, 4, {}}, {294, 4, {280, 281}}, {283, 16, {282}}};
 
 // The other-case form of a code page 1252 character, or the character itself.
 unsigned char OtherCase(unsigned char c) {
@@ -106,9 +108,13 @@ void CPpS_DialName::SetupColumns() {
     const int mWidth = std::max(1, m_pList->fontMetrics().horizontalAdvance(QLatin1Char('M')));
     for (int i = 0; i < COLUMNS; ++i) {
         const QString title = plat::cp1252ToQString(plat::loadResString(kColumns[i].title));
-        // A column is never narrower than its title.
-        const int titleM = (fm.horizontalAdvance(title) + mWidth) / mWidth + 1;
-        columns[i] = {title, std::max(kColumns[i].widthM, titleM)};
+        // A column is never narrower than its title or its fixed texts.
+        int widest = fm.horizontalAdvance(title);
+        for (unsigned id : kColumns[i].fixedTexts)
+            if (id)
+                widest = std::max(widest, m_pList->fontMetrics().horizontalAdvance(
+                                              plat::cp1252ToQString("  " + plat::loadResString(id))));
+        columns[i] = {title, std::max(kColumns[i].widthM, (widest + mWidth) / mWidth + 1)};
     }
     const int rows = std::max(1, int(m_pData->m_AllDialName.GetCount()));
     m_pList->ColumnInit(COLUMNS, rows, VISIBLE_ROWS, columns, true, MARGIN, MARGIN, MARGIN);

@@ -151,7 +151,34 @@ TEST_F(PbPageTest, ShowsTheSortedBookAndItsCount) {
     EXPECT_EQ(Row(2), "  Zora Weiss");
     for (int row = 0; row < 3; ++row) EXPECT_EQ(list_->GetItemData(row), uintptr_t(row));
     EXPECT_EQ(status_[500], "Eintr\xE4ge: 3");
+}
+
+TEST_F(PbPageTest, ScreenshotOfAReceivedBook) {
+    appData_->m_bPropMsnGo = 1;
+    data_.m_AllCfg.m_MsnPara[0].Msn = "4711";
+    data_.m_AllCfg.m_MsnPara[0].Txt = "B\xFCro";
+    const struct {
+        const char* name;
+        const char* number;
+        int loud, melody, msnGo;
+    } entries[] = {
+        {"Praxis Dr. Lang", "0301234567", 3, 0, 0}, {"\xD6zt\xFCrk, Mehmet", "01761234567", 5, 2, 1},
+        {"Anna Berg", "0899876", 3, 1, 0},          {"Hausmeister", "**21", 6, 4, 2},
+        {"Zora Weiss", "004930123456789", 2, 0, 1}, {"Bank", "08001234", 3, 0, 0},
+        {"Miller, John", "*31#", 4, 7, 0},          {"Kita Sonnenschein", "0301112233", 3, 3, 1},
+    };
+    for (const auto& e : entries) {
+        AddEntry(data_, e.name, e.number);
+        auto* rec =
+            dynamic_cast<CData_DialName*>(data_.m_AllDialName.Lst().Find(int(data_.m_AllDialName.GetCount()) - 1));
+        rec->Loud = e.loud;
+        rec->MelodyExt = e.melody;
+        rec->MsnGo = e.msnGo;
+    }
+    ShowPage();
+    Select(2);
     screenshot(sheet_.get(), "CPpS_DialName");
+    EXPECT_EQ(page_->ShownCount(), 8);
 }
 
 TEST_F(PbPageTest, EmptyBookShowsOneEmptyRowCountedAsNone) {
