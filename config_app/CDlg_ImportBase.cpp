@@ -44,6 +44,15 @@ void CDlg_ImportBase::ExchangeCommon(plat::ui::DataExchange& dx, int numberColum
     dx.Int(IDC_NUMBER_COLUMN, m_nNumberColumn, numberColumnLow, COLUMNS_MAX);
 }
 
+ImportCommonOptions CDlg_ImportBase::CommonOptions() const {
+    ImportCommonOptions o;
+    o.prefix = m_strPrefix;
+    o.firstLine = m_nFirstLine - 1;
+    o.maxEntries = m_nMaxEntries;
+    o.numberColumn = m_nNumberColumn - 1;
+    return o;
+}
+
 void CDlg_ImportBase::FinishExchange(plat::ui::DataExchange& dx) {
     if (dx.m_bSaveAndValidate && !dx.Failed()) DoImport(dx);
 }

@@ -38,6 +38,8 @@ protected:
     void ExchangeCommon(plat::ui::DataExchange& dx, int numberColumnLow);
     void FinishExchange(plat::ui::DataExchange& dx);
     virtual std::vector<ImportedDialName> Read(CParse& parse) const = 0;
+    // The shared settings made 0-based.
+    ImportCommonOptions CommonOptions() const;
 
 private:
     void OnBrowse();

@@ -11,11 +11,8 @@ void CDlg_Import_NameMsn::DoDataExchange(plat::ui::DataExchange& dx) {
 
 SimpleImportOptions CDlg_Import_NameMsn::Options() const {
     SimpleImportOptions o;
-    o.prefix = m_strPrefix;
-    o.firstLine = m_nFirstLine - 1;
-    o.maxEntries = m_nMaxEntries;
+    static_cast<ImportCommonOptions&>(o) = CommonOptions();
     o.nameColumn = m_nNameColumn - 1;
-    o.numberColumn = m_nNumberColumn - 1;
     return o;
 }
 

@@ -20,10 +20,7 @@ void CDlg_Import_NameMsn_Ex::DoDataExchange(plat::ui::DataExchange& dx) {
 
 ExtendedImportOptions CDlg_Import_NameMsn_Ex::Options() const {
     ExtendedImportOptions o;
-    o.prefix = m_strPrefix;
-    o.firstLine = m_nFirstLine - 1;
-    o.maxEntries = m_nMaxEntries;
-    o.numberColumn = m_nNumberColumn - 1;
+    static_cast<ImportCommonOptions&>(o) = CommonOptions();
     o.numberToken = m_nNumberToken - 1;
     for (int k = 0; k < 4; ++k) {
         o.nameColumn[k] = m_anNameColumn[k] - 1;

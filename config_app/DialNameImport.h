@@ -16,19 +16,18 @@ struct ImportedDialName {
 };
 
 // Positions are 0-based; a negative column or token matches nothing.
-struct SimpleImportOptions {
+struct ImportCommonOptions {
     std::string prefix;
     int firstLine = 0;
     int maxEntries = 250;
-    int nameColumn = 0;
     int numberColumn = 2;
 };
 
-struct ExtendedImportOptions {
-    std::string prefix;
-    int firstLine = 0;
-    int maxEntries = 250;
-    int numberColumn = 2;
+struct SimpleImportOptions : ImportCommonOptions {
+    int nameColumn = 0;
+};
+
+struct ExtendedImportOptions : ImportCommonOptions {
     int numberToken = 0;
     int nameColumn[4] = {0, 0, 0, 0};
     int nameToken[4] = {0, 1, 2, 3};
