@@ -1,6 +1,5 @@
 #include "CPpS_MsnPara.h"
 
-#include <QStyle>
 #include <cstdio>
 
 #include "CAppData.h"
@@ -8,7 +7,7 @@
 #include "CDlg_MsnPara.h"
 #include "CListCtrl_RepBar.h"
 #include "Controls.h"
-#include "ListPageKeys.h"
+#include "ListPage.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
 #include "UiServices.h"
@@ -72,10 +71,7 @@ void CPpS_MsnPara::InitList() {
         columns[i].widthM = cols[i].width;
     }
     list->ColumnInit(COLUMNS, CData_AllCfg::MSNPARAS, 6, columns, true, 20, 20, 20);
-    // Wider than the page: the list scrolls sideways instead of being cut.
-    const int room = width() - 2 * 20;
-    if (list->width() > room && room > 0)
-        list->resize(room, list->height() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    FitListWidth(list, this, 20);
 }
 
 void CPpS_MsnPara::FillList() {

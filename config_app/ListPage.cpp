@@ -1,7 +1,9 @@
-#include "ListPageKeys.h"
+#include "ListPage.h"
 
 #include <QKeyEvent>
+#include <QStyle>
 
+#include "CListCtrl_RepBar.h"
 #include "Controls.h"
 
 void InstallListPageKeys(QWidget* page, std::function<void()> edit) {
@@ -17,4 +19,11 @@ void InstallListPageKeys(QWidget* page, std::function<void()> edit) {
                 return false;
         }
     });
+}
+
+void FitListWidth(CListCtrl_RepBar* list, QWidget* page, int margin) {
+    if (!list || !page) return;
+    const int room = page->width() - 2 * margin;
+    if (list->width() > room && room > 0)
+        list->resize(room, list->height() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
 }
