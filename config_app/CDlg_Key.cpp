@@ -291,6 +291,7 @@ void CDlg_Key::InitKinds() {
 
 bool CDlg_Key::OnInitDialog() {
     TemplateDialog::OnInitDialog();
+    if (auto* label = Item<QLineEdit>(IDC_LABEL)) label->setReadOnly(true);  // display only
     if (AppData().m_bPropHostraPorts) {
         const std::pair<int, int> over[] = {{IDC_SHORT_LINE, IDC_LINE},
                                             {IDC_SHORT_INTERCOM, IDC_INTERCOM},

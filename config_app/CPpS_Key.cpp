@@ -94,6 +94,8 @@ void CPpS_Key::EditKey() {
     dlg.m_nVMailMsn = key.VMailMsnId - 1;
     dlg.m_nLogoutMsn = key.LogOutKeyMsnId - 1;
     dlg.m_MacroCodes = key.MacroCodes;
+    dlg.m_strVariantTeam = key.VariantKeyMsnTeam;
+    dlg.m_strLogoutTeam = key.LogOutKeyMsnTeam;
     std::string* texts[] = {&key.LineKeyMsn, &key.IntercomKeyMsnInt, &key.AnnounceKeyMsnInt, &key.ChefKeyMsnInt,
                             &key.SecKeyMsnInt};
     int loadedChannel = -1;
