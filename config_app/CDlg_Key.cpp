@@ -286,7 +286,7 @@ void CDlg_Key::InitKinds() {
         widest = std::max(widest, first->width());
     }
     ShowGroup(m_nKeyUse + 1, true);
-    resize(origin.x() + widest + 18, kinds.y() + kinds.height() + 40);
+    setFixedSize(origin.x() + widest + 18, kinds.y() + kinds.height() + 40);
 }
 
 bool CDlg_Key::OnInitDialog() {
