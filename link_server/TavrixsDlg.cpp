@@ -249,6 +249,9 @@ void TavrixsDlg::ListAddRow(unsigned port, unsigned service) {
     if (!app.m_settings.LinkList || !app.m_pServer || !m_pList) return;
     CLinkL2_Tavrix* link = app.m_pServer->GetLink(port, service);
     if (!link) return;
+    // The row of an ended link of the pair that the new link replaced.
+    for (int row = m_pList->GetItemCount() - 1; row >= 0; --row)
+        if (m_pList->GetItemData(row) == port * 256 + service) m_pList->DeleteItem(row);
     char text[300];
     std::snprintf(text, sizeof text, "  COM%u", port);
     const int row = m_pList->InsertItem(0, QString::fromLatin1(text));

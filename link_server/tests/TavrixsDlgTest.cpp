@@ -217,6 +217,13 @@ TEST_F(ServerWindow, ListShowsTheLinksAndScreenshotHasRows) {
     server()->Update();
     EXPECT_EQ(dlg->ListRefresh(), 1);
     EXPECT_EQ(list->GetItemText(0, 1), "  1 Configuration");
+
+    // Closed and asked for again before the next pass: one row, the new link's.
+    ASSERT_EQ(Request(LinkRequest::DISCONNECT, 2, 1), 1);
+    ASSERT_EQ(Request(LinkRequest::CONNECT, 2, 1, "/opt/k600/K600Pb"), 1);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 2), "  Opened");
+    EXPECT_EQ(list->GetItemText(0, 3), "  /opt/k600/K600Pb");
 }
 
 TEST_F(ServerWindow, WithoutLinkListNoRowIsAdded) {
