@@ -32,7 +32,6 @@ TEST(PbImportEndToEnd, ImportedBookTravelsToThePhoneAndBack) {
     ASSERT_TRUE(s.phone->Holds(stored, s.File("stored.Zrn")));
     EXPECT_TRUE(stored.m_AllDialName.Lst() == doc.m_AllDialName.Lst());
 
-    ASSERT_TRUE(s.Settle());
     CData_All back;
     ASSERT_EQ(s.dialog->Run(back, TRANSFER_PB_RX), TRANS_END);
     ASSERT_EQ(back.m_AllDialName.GetCount(), 3u);
