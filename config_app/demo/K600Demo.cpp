@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
     }
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);
+    // What an earlier run left would answer for this one (the telephone's log says when its file is written).
+    for (const char* old : {"telephone.log", "telephone-holds.Zrn", "K610.Zrn", "Telefonbuch.pdf"})
+        fs::remove(out / old);
     const fs::path priv = out / "session";
     fs::remove_all(priv);
     fs::create_directories(priv / "config");
