@@ -69,6 +69,7 @@ bool CPpS_DialName::OnInitDialog() {
         m_bHandlersInstalled = true;
         plat::ui::OnDblClk(this, IDC_LIST, [this] { OnEdit(); });
         plat::ui::OnContextMenu(m_pList, [this](QPoint pos) { OnContextMenu(pos); });
+        plat::ui::OnContextMenu(this, [this](QPoint pos) { OnContextMenu(pos); });
         plat::ui::InstallKeyFilter(this, [this](QKeyEvent* e, QWidget*) {
             if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
                 OnEdit();
