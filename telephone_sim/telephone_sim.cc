@@ -308,8 +308,10 @@ const std::vector<Command>& Commands() {
          }},
         {"profile", "NAME [N]", "hold a fresh configuration of that telephone, N phone-book entries", WithProfile,
          ConfigRun("profile")},
-        {"config", "FAULT", "make the configuration side go wrong (see ConfigPhone::SetFault)", WithProfile,
-         ConfigRun("config")},
+        {"config", "FAULT",
+         "configuration side: drop-reply K, nak K, wrong-length, reject-pin, hangup-at PHASE, "
+         "type N, oem N, version TEXT, clear",
+         WithProfile, ConfigRun("config")},
         {"save", "FILE", "file the configuration the telephone holds", WithProfile, ConfigRun("save")},
         {"load", "FILE", "hold the configuration of FILE", WithProfile, ConfigRun("load")},
         {"help", "", "list the commands", nullptr, [](Sim& sim, std::istringstream&) { Help(sim); }},

@@ -113,7 +113,7 @@ void PropertySheet::activate(int index) {
         tabs_->setCurrentIndex(index);
     }
     if (!page) return;
-    page->move(0, 0);
+    page->move(area_->frameWidth(), area_->frameWidth());
     page->show();
     if (page->firstSetActive_) page->OnInitDialog();
     page->OnSetActive();

@@ -137,6 +137,11 @@ TEST_F(PropertySheetTest, SizeHintShowsTheLargestPage) {
     EXPECT_GE(hint.width(), pages[0]->width());
     EXPECT_GT(hint.height(), pages[0]->height() + sheet->GetTabControl()->sizeHint().height() - 1);
     sheet->resize(hint);
+    sheet->SetActivePage(1);
+    // The page lies inside the frame of the page area, whichever way it came up.
+    EXPECT_TRUE(sheet->PageArea()->contentsRect().contains(pages[1]->geometry()));
+    sheet->SetActivePage(0);
+    EXPECT_TRUE(sheet->PageArea()->contentsRect().contains(pages[0]->geometry()));
     screenshot(sheet.get(), "PropertySheet");
 }
 

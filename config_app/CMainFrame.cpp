@@ -1,0 +1,365 @@
+#include "CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+
+#include "CData_All.h"
+#include "CK600CfApp.h"
+#include "CK600CfView.h"
+#include "CLayerPP.h"
+#include "IndicatorBar.h"
+#include "ResourceLibrary.h"
+#include "Settings.h"
+#include "TemplateLoader.h"
+#include "TextCodec.h"
+#include "Trace.h"
+#include "UiServices.h"
+#include "WidgetWindow.h"
+
+using namespace plat::ui;
+
+namespace {
+constexpr const char* kSimuSuffix = "  SIMULATION";
+constexpr unsigned kResource = 110;
+
+QList<QAction*> AllActions(QWidget* w) {
+    QList<QAction*> out = w->findChildren<QAction*>();
+    return out;
+}
+}  // namespace
+
+CMainFrame::CMainFrame(CK600CfApp& app) : m_app(app) {}
+
+CMainFrame::~CMainFrame() {
+    if (m_app.m_pMainFrame == this) m_app.m_pMainFrame = nullptr;
+    CLayerPP::SetMainWindow(0);
+}
+
+void CMainFrame::T(const std::string& text) const {
+    TraceLine("MainFrm", text);
+}
+
+plat::Hwnd CMainFrame::hwnd() const {
+    return m_pWindow ? m_pWindow->hwnd() : 0;
+}
+
+plat::LResult CMainFrame::OnMessage(unsigned, plat::WParam, plat::LParam) {
+    return 0;
+}
+
+bool CMainFrame::Create() {
+    setWindowIcon(loadIcon(kResource));
+    m_pWindow = new WidgetWindow(this, this);
+    std::vector<unsigned> indicators{0};
+    if (m_app.m_bPbEdition) indicators.push_back(ID_INDICATOR_DIALNAME);
+    indicators.insert(indicators.end(), {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL});
+
+    const CommandHandler onCommand = [this](unsigned id) { OnCommand(id); };
+    if (!loadMenuBar(kResource, menuBar(), onCommand)) return false;
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName("ToolBar");
+    m_wndToolBar->setIconSize(QSize(16, 15));
+    if (!loadToolBar(kResource, m_wndToolBar, onCommand)) return false;
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndStatusBar = new IndicatorBar(this);
+    if (!m_wndStatusBar->SetIndicators(indicators)) return false;
+    setStatusBar(m_wndStatusBar);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+
+    m_pView = new CK600CfView(m_app, this);
+    setCentralWidget(m_pView);
+    m_app.m_pMainFrame = this;
+    CLayerPP::SetMainWindow(hwnd());
+    ApplyFrameStyle();
+
+    // The stored rectangle, moved onto a screen when it lies off every one.
+    QRect r(m_app.m_rcScreen.left, m_app.m_rcScreen.top, m_app.m_rcScreen.Width(), m_app.m_rcScreen.Height());
+    const QSize minimum(std::max(m_app.m_nMinDX, 200), std::max(m_app.m_nMinDY, 150));
+    r.setSize(r.size().expandedTo(minimum));
+    bool onScreen = false;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->availableGeometry().intersects(r)) onScreen = true;
+    if (!onScreen) {
+        if (QScreen* s = QGuiApplication::primaryScreen()) r.moveTopLeft(s->availableGeometry().topLeft());
+    }
+    resize(r.size());
+    move(r.topLeft());
+
+    const plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
+    const std::vector<uint8_t> state = s.getBytes("BarState", "State");
+    if (!state.empty()) restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
+    UpdateCommandUI();
+    return true;
+}
+
+void CMainFrame::ApplyFrameStyle() {
+    if (!m_app.m_bPropFixedFrame) return;
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFixedSize(size());
+}
+
+void CMainFrame::OnMove() {
+    ApplyFrameStyle();
+    if (!m_app.m_bSimu) return;
+    const QString title = windowTitle();
+    if (!title.contains(kSimuSuffix)) setWindowTitle(title + kSimuSuffix);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    OnMove();
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    if (m_pView)
+        m_pView->setFocus();
+    else
+        T("OnSetFocus() GetActiveView()==NULL");
+}
+
+void CMainFrame::DestroyWindow() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    // The normal rectangle, also when the window is minimised or maximised.
+    const QRect r = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+    if (r.isValid()) m_app.m_rcScreen = AppRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
+    const QByteArray state = saveState();
+    s.setBytes("BarState", "State", std::vector<uint8_t>(state.begin(), state.end()));
+    hide();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_app.Doc().SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    DestroyWindow();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    if (m_app.Doc().SaveModified()) m_app.Doc().OpenDocumentFile(plat::qStringToCp1252(urls.front().toLocalFile()));
+}
+
+bool CMainFrame::IsCommandEnabled(unsigned id) const {
+    switch (id) {
+        case ID_DIALNAME_NEW:
+        case ID_DIALNAME_EDIT:
+        case ID_DIALNAME_DELETE:
+        case ID_DIALNAME_FIND:
+        case ID_DIALNAME_CONVERT: {
+            const CK600CfView* view = m_pView;
+            if (!view || !view->Sheet() || !m_app.m_pDataCur || view->m_nPageDialName < 0) return false;
+            const plat::ui::PropertyPage* page = view->m_apPage[size_t(view->m_nPageDialName)];
+            if (!page || view->GetActivePage() != page) return false;
+            if (id == ID_DIALNAME_NEW) return !m_app.m_pDataCur->IsDialNameFull();
+            return !m_app.m_pDataCur->IsDialNameEmpty();
+        }
+        default:
+            return true;
+    }
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (QAction* a : AllActions(this)) {
+        bool ok = false;
+        const unsigned id = a->data().toUInt(&ok);
+        if (ok && id) a->setEnabled(IsCommandEnabled(id));
+    }
+}
+
+int CMainFrame::SetStatusText(unsigned indicatorId, const std::string& text) {
+    if (!m_wndStatusBar) return 0;
+    const int index = m_wndStatusBar->CommandToIndex(indicatorId);
+    if (index < 0) return 0;
+    return m_wndStatusBar->SetPaneText(index, text) ? 1 : 0;
+}
+
+void CMainFrame::DialNameCommand(unsigned id) {
+    // The phone-book page's operations arrive with its class.
+    if (!IsCommandEnabled(id)) return;
+}
+
+void CMainFrame::OnCommand(unsigned id) {
+    CK600CfDoc& doc = m_app.Doc();
+    switch (id) {
+        case ID_FILE_NEW:
+            if (doc.SaveModified()) doc.NewDocumentFile();
+            break;
+        case ID_FILE_OPEN: {
+            if (!doc.SaveModified()) break;
+            FileDialogRequest req;
+            req.open = true;
+            req.defaultExt = doc.DefaultExt();
+            req.filter = doc.FileFilter();
+            std::string path;
+            if (FileDialog(this, req, path) && !path.empty()) doc.OpenDocumentFile(path);
+            break;
+        }
+        case ID_FILE_SAVE:
+            doc.DoFileSave();
+            break;
+        case ID_FILE_SAVE_AS:
+            doc.DoSave(doc.GetPathName(), true);
+            break;
+        case ID_FILE_PRINT:
+        case ID_FILE_PRINT_DIRECT: {
+            QPrinter& printer = m_app.Printer();
+            printer.setFromTo(1, 1);
+            if (id == ID_FILE_PRINT) {
+                QPrintDialog dlg(&printer, this);
+                dlg.setMinMax(1, 1);
+                if (dlg.exec() != QDialog::Accepted) break;
+            }
+            if (m_pView) m_pView->Print(printer);
+            break;
+        }
+        case ID_FILE_PRINT_PREVIEW: {
+            QPrintPreviewDialog dlg(&m_app.Printer(), this);
+            connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+                if (m_pView) m_pView->Print(*p);
+            });
+            dlg.exec();
+            break;
+        }
+        case ID_FILE_PRINT_SETUP: {
+            QPageSetupDialog dlg(&m_app.Printer(), this);
+            dlg.exec();
+            break;
+        }
+        case ID_APP_EXIT:
+            close();
+            break;
+        case ID_APP_ABOUT:
+            m_app.OnAppAbout();
+            break;
+        case ID_HELP:
+            m_app.OnHelp();
+            break;
+        case ID_HELP_OWN:
+            m_app.OnHelpOwn();
+            break;
+        case ID_HELP_FINDER:
+        case ID_DEFAULT_HELP:
+        case ID_CONTEXT_HELP:
+            T("OnHelp()");
+            break;
+        case ID_RX_CFG:
+            m_app.DoRxCfg();
+            break;
+        case ID_TX_CFG:
+            m_app.DoTxCfg();
+            break;
+        case ID_RX_DIALNAME:
+            m_app.DoRxDialName();
+            break;
+        case ID_TX_DIALNAME:
+            m_app.DoTxDialName();
+            break;
+        case ID_FILE_IMPORT_DIALNAME:
+        case ID_FILE_IMPORT_DIALNAME_EX:
+            // The import dialogs arrive with their classes.
+            break;
+        case ID_FILE_EXPORT_DIALNAME:
+            OnFileExportDialname();
+            break;
+        case ID_FILE_DEBUG_DIALNAME_FILL:
+            OnFileDebugDialnameFill();
+            break;
+        case ID_DIALNAME_NEW:
+        case ID_DIALNAME_EDIT:
+        case ID_DIALNAME_DELETE:
+        case ID_DIALNAME_FIND:
+        case ID_DIALNAME_CONVERT:
+            DialNameCommand(id);
+            break;
+        default:
+            break;
+    }
+    UpdateDialNameCount();
+    UpdateCommandUI();
+}
+
+void CMainFrame::UpdateDialNameCount() {
+    if (!m_app.m_pDataCur || !m_wndStatusBar || m_wndStatusBar->CommandToIndex(ID_INDICATOR_DIALNAME) < 0) return;
+    // The text of string 500 up to its number, then the current count.
+    std::string text = plat::loadResString(ID_INDICATOR_DIALNAME);
+    const size_t digits = text.find_first_of("0123456789");
+    if (digits != std::string::npos) text.erase(digits);
+    SetStatusText(ID_INDICATOR_DIALNAME, text + std::to_string(m_app.m_pDataCur->m_AllDialName.GetCount()));
+}
+
+void CMainFrame::OnFileExportDialname() {
+    T("OnFileExportDialname()");
+    FileDialogRequest req;
+    req.open = false;
+    req.defaultExt = "txt";
+    req.filter = plat::loadResString(431);
+    req.overwritePrompt = true;
+    std::string path;
+    if (!FileDialog(this, req, path) || path.empty()) return;
+    std::string text;
+    CData_LstData& lst = m_app.m_pDataCur->m_AllDialName.Lst();
+    for (CData* rec = lst.GetFirst(); rec; rec = lst.GetNext())
+        text += rec->GetText(0) + "\t" + rec->GetText(1) + "\r\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), std::streamsize(text.size()));
+    out.close();
+    if (!out)
+        MessageBox(this, "Die Datei " + path + " konnte nicht geschrieben werden.", {}, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMainFrame::OnFileDebugDialnameFill() {
+    T("OnFileDebugDialnameFill()");
+    CData_All& data = *m_app.m_pDataCur;
+    if (!data.IsDialNameEmpty() &&
+        MessageBox(this, "Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?", {},
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    CData_LstData& lst = data.m_AllDialName.Lst();
+    for (;;) {
+        auto* entry = new CData_DialName();
+        entry->SetIndex(int(lst.GetCount()));
+        if (!lst.Insert(entry)) {
+            delete entry;
+            break;
+        }
+    }
+    static const char A[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    int i = 0;
+    for (CData* rec = lst.GetFirst(); rec; rec = lst.GetNext(), ++i) {
+        auto* entry = static_cast<CData_DialName*>(rec);
+        char tail[32];
+        std::snprintf(tail, sizeof tail, " TestName %04d", i);
+        entry->Name = std::string{A[i % 52], A[(i / 52) % 52]} + tail;
+        char number[32];
+        std::snprintf(number, sizeof number, "%04d00000000000000000000", i);
+        entry->MsnExt = number;
+    }
+    data.SortDialName();
+    if (m_pView) m_pView->MoveDataDocToView();
+}
