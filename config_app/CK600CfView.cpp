@@ -10,6 +10,15 @@
 
 #include "CData_All.h"
 #include "CK600CfApp.h"
+#include "CPpE_Basic.h"
+#include "CPpE_BasicDial.h"
+#include "CPpE_BasicSignal.h"
+#include "CPpS_AlarmCall.h"
+#include "CPpS_DialFilter.h"
+#include "CPpS_DialVip.h"
+#include "CPpS_MsnPara.h"
+#include "CPpS_PayCounter.h"
+#include "CPpS_Update.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
 #include "Trace.h"
@@ -31,17 +40,17 @@ constexpr int kSlotVip = 4;
 CK600CfView::PageClasses DefaultClasses() {
     CK600CfView::PageClasses c;
     c.cfg = {
-        nullptr,  // 0 CPpE_Basic
-        nullptr,  // 1 CPpE_BasicSignal
-        nullptr,  // 2 CPpE_BasicDial
-        nullptr,  // 3 CPpS_MsnPara
-        nullptr,  // 4 CPpS_DialVip
+        [](CData_All* d) -> PropertyPage* { return new CPpE_Basic(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpE_BasicSignal(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpE_BasicDial(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpS_MsnPara(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpS_DialVip(d, AppData().m_bPropVipLabelK ? 213 : 0); },
         nullptr,  // 5 CPpS_Key
-        nullptr,  // 6 CPpS_DialFilter
-        nullptr,  // 7 CPpS_PayCounter
-        nullptr,  // 8 CPpS_AlarmCall
+        [](CData_All* d) -> PropertyPage* { return new CPpS_DialFilter(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpS_PayCounter(d); },
+        [](CData_All* d) -> PropertyPage* { return new CPpS_AlarmCall(d); },
         nullptr,  // 9 CPpS_AnswerMachine
-        nullptr,  // 10 CPpS_Update
+        [](CData_All* d) -> PropertyPage* { return new CPpS_Update(d); },
     };
     c.dialName = nullptr;  // CPpS_DialName
     c.comm = nullptr;      // CPpS_Comm

@@ -5,14 +5,25 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include "AppFixture.h"
 #include "CData_All.h"
+#include "CDlg_DialFilter.h"
+#include "CDlg_DialVip.h"
+#include "CDlg_MsnPara.h"
 #include "CDlg_Pin.h"
 #include "CDlg_Trans.h"
 #include "CK600CfView.h"
 #include "CLayerPP_Data.h"
+#include "CListCtrl_RepBar.h"
+#include "CPpE_Basic.h"
+#include "CPpE_BasicDial.h"
+#include "CPpE_BasicSignal.h"
+#include "CPpS_DialFilter.h"
+#include "CPpS_DialVip.h"
+#include "CPpS_MsnPara.h"
 #include "Settings.h"
 #include "TextCodec.h"
 #include "TransferSession.h"
@@ -189,4 +200,88 @@ TEST_F(AppEndToEndTest, ATelephoneThatNeverAnswersShowsTheFailureWithRetry) {
     EXPECT_EQ(end_.text, plat::loadResString(401));
     EXPECT_TRUE(end_.retryShown);
     EXPECT_TRUE(*app_->m_pDataCur == before);
+}
+
+// One value changed on each page reaches the telephone, and nothing else.
+TEST_F(AppEndToEndTest, OneChangeOnEachPageIsSent) {
+    ASSERT_TRUE(Phone("k610-200"));
+    ASSERT_TRUE(StartReal(false));
+    Watch("CDlg_Trans-Pages");
+    ASSERT_EQ(app_->DoRxCfg(), IDOK) << end_.text;
+    CData_All expected;
+    ASSERT_TRUE(Holds(expected));
+    ASSERT_TRUE(tvx_transfer::PumpUntil([] { return plat::findWindow("Tavrixs") == 0; }, 10000));
+
+    CK600CfView& view = *app_->GetActiveView();
+    auto open = [&view](int slot) {
+        plat::ui::PropertyPage* page = view.m_apPage[size_t(slot)];
+        EXPECT_NE(page, nullptr) << slot;
+        if (page) {
+            EXPECT_TRUE(view.Sheet()->SetActivePage(page)) << slot;
+        }
+        return page;
+    };
+    // Runs act on the next modal dialog while edit opens it.
+    auto inDialog = [](std::function<void(plat::ui::TemplateDialog&)> act, std::function<void()> edit) {
+        QTimer::singleShot(0, [act] {
+            if (auto* dlg = dynamic_cast<plat::ui::TemplateDialog*>(QApplication::activeModalWidget())) act(*dlg);
+        });
+        edit();
+    };
+    auto editText = [](plat::ui::TemplateForm* form, int id, const char* text) {
+        if (auto* e = form->Item<QLineEdit>(id)) e->setText(text);
+    };
+    CData_AllCfg& want = expected.m_AllCfg;
+
+    editText(open(0), CPpE_Basic::IDC_PAYSTR, "DM");
+    want.m_Basic.PayStr = "DM";
+    auto* signal = open(1);
+    auto* loud = signal->Item<QSlider>(CPpE_BasicSignal::IDC_LOUDBOX);
+    ASSERT_NE(loud, nullptr);
+    loud->setValue((loud->value() + 1) % 7);
+    want.m_Basic.LoudBox = loud->value();
+    editText(open(2), CPpE_BasicDial::IDC_DIALPRE, "7");
+    want.m_Basic.DialPre = "7";
+
+    auto pickRow = [](plat::ui::PropertyPage* page, int id, int row) {
+        auto* list = dynamic_cast<CListCtrl_RepBar*>(page->GetDlgItem(id));
+        ASSERT_NE(list, nullptr);
+        list->setCurrentItem(list->topLevelItem(row));
+    };
+    auto* msn = static_cast<CPpS_MsnPara*>(open(3));
+    pickRow(msn, CPpS_MsnPara::IDC_LIST, 2);
+    inDialog(
+        [&](plat::ui::TemplateDialog& dlg) {
+            editText(&dlg, CDlg_MsnPara::IDC_MSNAWS, "0301234");
+            dlg.OnOK();
+        },
+        [msn] { msn->EditMsn(); });
+    want.m_MsnPara[2].MsnAws = "0301234";
+    auto* vip = static_cast<CPpS_DialVip*>(open(4));
+    pickRow(vip, CPpS_DialVip::IDC_LIST, 1);
+    inDialog(
+        [&](plat::ui::TemplateDialog& dlg) {
+            editText(&dlg, CDlg_DialVip::IDC_NAME, "Pforte");
+            dlg.OnOK();
+        },
+        [vip] { vip->EditEntry(); });
+    want.m_DialVip[1].Name = "Pforte";
+    auto* filter = static_cast<CPpS_DialFilter*>(open(6));
+    pickRow(filter, CPpS_DialFilter::IDC_LIST, 0);
+    inDialog(
+        [&](plat::ui::TemplateDialog& dlg) {
+            editText(&dlg, CDlg_DialFilter::IDC_MSN, "0190");
+            dlg.OnOK();
+        },
+        [filter] { filter->EditEntry(); });
+    want.m_DialFilter[0].Msn = "0190";
+    open(7);  // the charge amounts are shown only
+
+    Watch("CDlg_Trans-PagesTx");
+    EXPECT_EQ(app_->DoTxCfg(), IDOK) << end_.text;
+    CData_All after;
+    ASSERT_TRUE(Holds(after));
+    ExpectSameTravelled(after, expected);
+    EXPECT_EQ(after.m_AllCfg.m_Basic.PayStr, "DM");
+    EXPECT_EQ(after.m_AllCfg.m_DialVip[1].Name, "Pforte");
 }

@@ -200,6 +200,7 @@ TEST_F(AppTest, AFailedTransferPutsTheFlagsOfTheCurrentConfigurationBack) {
     ASSERT_TRUE(Start(false));
     app_->m_pDataCur->m_Version.PhoneType = 0;  // K600: no line keys
     app_->DerivatToProperties(0);
+    app_->GetActiveView()->MoveDataDocToView();  // the basic page shows the type it stores
     app_->onTransfer = [this](int) {
         app_->DerivatToProperties(16);  // the telephone's version said KV600
         return IDCANCEL;
@@ -278,6 +279,7 @@ TEST_F(AppTest, AFileWithoutConfigurationIsRefused) {
 TEST_F(AppTest, OpeningAFileTakesTheFlagsOfItsOwnTelephone) {
     ASSERT_TRUE(Start(false));
     app_->m_pDataCur->m_Version.PhoneType = 1;  // K610: answering machine, long MSN names
+    app_->GetActiveView()->MoveDataDocToView();  // the basic page shows the type it stores
     const std::string path = File("k610.Zrn").string();
     ASSERT_TRUE(app_->Doc().OnSaveDocument(path));
     Frame().OnCommand(CMainFrame::ID_FILE_NEW);

@@ -6,6 +6,18 @@
 
 using BasicPageTest = CfPageTest;
 
+namespace {
+
+// A combo chosen by the user and the field value it stores.
+struct ComboCase {
+    int id;
+    int index;
+    int CData_Basic::*field;
+    int value;
+};
+
+}  // namespace
+
 TEST_F(BasicPageTest, ShowsTheRecordAndStoresTheEditableFields) {
     CPpE_Basic page(&data);
     show(&page);
@@ -139,12 +151,7 @@ TEST_F(BasicPageTest, SignalPageStoresCombosChecksSlidersAndLanguage) {
     ASSERT_GT(lang->count(), 1);
     EXPECT_EQ(plat::ui::GetItemData(lang, lang->currentIndex()), 1);
 
-    struct {
-        int id;
-        int index;
-        int CData_Basic::*field;
-        int value;
-    } combos[] = {
+    const ComboCase combos[] = {
         {CPpE_BasicSignal::IDC_SILENCE, 2, &CData_Basic::Silence, 2},
         {CPpE_BasicSignal::IDC_DISPCHARGE, 2, &CData_Basic::DispCharge, 3},
         {CPpE_BasicSignal::IDC_TONEKNOCK, 0, &CData_Basic::ToneKnock, 0},
@@ -215,12 +222,7 @@ TEST_F(BasicPageTest, DialPageStoresAndMapsTheLcrMode) {
     EXPECT_EQ(b.AutoExt, 0);
 
     reload(&page);
-    struct {
-        int id;
-        int index;
-        int CData_Basic::*field;
-        int value;
-    } combos[] = {
+    const ComboCase combos[] = {
         {CPpE_BasicDial::IDC_DIALFILTERUSE, 2, &CData_Basic::DialFilterUse, 2},
         {CPpE_BasicDial::IDC_DIALLEN, 7, &CData_Basic::DialLen, 7},
         {CPpE_BasicDial::IDC_PABXTYPE, 3, &CData_Basic::PabxType, 3},
