@@ -10,6 +10,8 @@
 
 #include "CData_All.h"
 #include "CK600CfApp.h"
+#include "CPpS_AnswerMachine.h"
+#include "CPpS_Key.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
 #include "Trace.h"
@@ -36,11 +38,11 @@ CK600CfView::PageClasses DefaultClasses() {
         nullptr,  // 2 CPpE_BasicDial
         nullptr,  // 3 CPpS_MsnPara
         nullptr,  // 4 CPpS_DialVip
-        nullptr,  // 5 CPpS_Key
+        [](CData_All* d) -> PropertyPage* { return new CPpS_Key(d); },
         nullptr,  // 6 CPpS_DialFilter
         nullptr,  // 7 CPpS_PayCounter
         nullptr,  // 8 CPpS_AlarmCall
-        nullptr,  // 9 CPpS_AnswerMachine
+        [](CData_All* d) -> PropertyPage* { return new CPpS_AnswerMachine(d); },
         nullptr,  // 10 CPpS_Update
     };
     c.dialName = nullptr;  // CPpS_DialName

@@ -104,7 +104,7 @@ TEST_F(CK600CfViewTest, FeaturePagesComeAndGoBeforeTheTransferPage) {
 }
 
 TEST_F(CK600CfViewTest, TheSheetWorksWithOnlyThePagesThatExist) {
-    CK600CfView::Classes() = saved_;
+    CK600CfView::Classes() = CK600CfView::PageClasses{};
     CK600CfView::Classes().cfg[0] = Make<kBasic>;
     ASSERT_TRUE(Start(false));
     app_->DerivatToProperties(1);
