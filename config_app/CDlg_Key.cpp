@@ -215,44 +215,18 @@ void CDlg_Key::FillCombos() {
 }
 
 bool CDlg_Key::KindEnabled(int keyUse) const {
-    const CAppData& app = AppData();
     const int type = m_pData ? m_pData->m_Version.PhoneType : 0;
     const bool position = type == PHONETYPE_KV605 ? (m_nKey >= 0 && m_nKey <= 19)
                                                   : ((m_nKey >= 0 && m_nKey <= 6) || (m_nKey >= 14 && m_nKey <= 37));
     switch (keyUse) {
-        case CData_Key::KEY_DIAL:
-        case CData_Key::KEY_MSN:
-            return true;
         case CData_Key::KEY_LINE:
-            return app.m_bPropKeyLine && position;
         case CData_Key::KEY_EXT:
-            return app.m_bPropKeyExt && position;
-        case CData_Key::KEY_VARIANT_ALL:
-        case CData_Key::KEY_VARIANT_TEAM:
-            return app.m_bPropKeyVariant;
-        case CData_Key::KEY_TEAMLOGOUT:
-            return app.m_bPropKeyTeamLogout;
-        case CData_Key::KEY_ANNOUNCE:
-        case CData_Key::KEY_ANNOUNCE_LOOK:
-            return app.m_bPropKeyAnnounce;
-        case CData_Key::KEY_INTERCOM:
-        case CData_Key::KEY_INTERCOM_LOOK:
-            return app.m_bPropKeyIntercom;
         case CData_Key::KEY_CHEF:
         case CData_Key::KEY_SEC:
-            return app.m_bPropKeyChefSec && position;
-        case CData_Key::KEY_DIALFILTER:
-            return app.m_bPropKeyDialFilter;
-        case CData_Key::KEY_AWS:
-            return app.m_bPropKeyAws;
-        case CData_Key::KEY_DIRECTCALL:
-            return app.m_bPropKeyDirectCall;
         case CData_Key::KEY_VMAIL:
-            return app.m_bPropKeyVMail && position;
-        case CData_Key::KEY_MACRO:
-            return app.m_bPropKeyMacro;
+            return CData_All::KeyUseAllowed(keyUse) && position;
         default:
-            return false;
+            return CData_All::KeyUseAllowed(keyUse);
     }
 }
 

@@ -14,8 +14,10 @@
 #include "CPpE_BasicDial.h"
 #include "CPpE_BasicSignal.h"
 #include "CPpS_AlarmCall.h"
+#include "CPpS_AnswerMachine.h"
 #include "CPpS_DialFilter.h"
 #include "CPpS_DialVip.h"
+#include "CPpS_Key.h"
 #include "CPpS_MsnPara.h"
 #include "CPpS_PayCounter.h"
 #include "CPpS_Update.h"
@@ -45,11 +47,11 @@ CK600CfView::PageClasses DefaultClasses() {
         [](CData_All* d) -> PropertyPage* { return new CPpE_BasicDial(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_MsnPara(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_DialVip(d, AppData().m_bPropVipLabelK ? 213 : 0); },
-        nullptr,  // 5 CPpS_Key
+        [](CData_All* d) -> PropertyPage* { return new CPpS_Key(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_DialFilter(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_PayCounter(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_AlarmCall(d); },
-        nullptr,  // 9 CPpS_AnswerMachine
+        [](CData_All* d) -> PropertyPage* { return new CPpS_AnswerMachine(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_Update(d); },
     };
     c.dialName = nullptr;  // CPpS_DialName

@@ -47,46 +47,6 @@ std::string PartnerValue(const plat::ProfileFile& ini, const char* section, cons
     return value;
 }
 
-// Whether the edition admits a key kind; DIAL and MSN always.
-bool KeyUseAllowed(int use) {
-    const auto& p = AppData();
-    switch (use) {
-        case CData_Key::KEY_DIAL:
-        case CData_Key::KEY_MSN:
-            return true;
-        case CData_Key::KEY_LINE:
-            return p.m_bPropKeyLine;
-        case CData_Key::KEY_EXT:
-            return p.m_bPropKeyExt;
-        case CData_Key::KEY_VARIANT_ALL:
-        case CData_Key::KEY_VARIANT_TEAM:
-            return p.m_bPropKeyVariant;
-        case CData_Key::KEY_TEAMLOGOUT:
-            return p.m_bPropKeyTeamLogout;
-        case CData_Key::KEY_ANNOUNCE:
-        case CData_Key::KEY_ANNOUNCE_LOOK:
-            return p.m_bPropKeyAnnounce;
-        case CData_Key::KEY_INTERCOM:
-        case CData_Key::KEY_INTERCOM_LOOK:
-            return p.m_bPropKeyIntercom;
-        case CData_Key::KEY_CHEF:
-        case CData_Key::KEY_SEC:
-            return p.m_bPropKeyChefSec;
-        case CData_Key::KEY_DIALFILTER:
-            return p.m_bPropKeyDialFilter;
-        case CData_Key::KEY_AWS:
-            return p.m_bPropKeyAws;
-        case CData_Key::KEY_DIRECTCALL:
-            return p.m_bPropKeyDirectCall;
-        case CData_Key::KEY_VMAIL:
-            return p.m_bPropKeyVMail;
-        case CData_Key::KEY_MACRO:
-            return p.m_bPropKeyMacro;
-        default:
-            return false;
-    }
-}
-
 void InsertPresetEntry(CData_AllDialName& book, int index, const Preset& preset) {
     auto* entry = new CData_DialName;
     entry->SetIndex(index);
@@ -138,6 +98,45 @@ int CData_All::Validate() {
     ValidateKeys();
     ValidateDialName();
     return 1;
+}
+
+bool CData_All::KeyUseAllowed(int use) {
+    const auto& p = AppData();
+    switch (use) {
+        case CData_Key::KEY_DIAL:
+        case CData_Key::KEY_MSN:
+            return true;
+        case CData_Key::KEY_LINE:
+            return p.m_bPropKeyLine;
+        case CData_Key::KEY_EXT:
+            return p.m_bPropKeyExt;
+        case CData_Key::KEY_VARIANT_ALL:
+        case CData_Key::KEY_VARIANT_TEAM:
+            return p.m_bPropKeyVariant;
+        case CData_Key::KEY_TEAMLOGOUT:
+            return p.m_bPropKeyTeamLogout;
+        case CData_Key::KEY_ANNOUNCE:
+        case CData_Key::KEY_ANNOUNCE_LOOK:
+            return p.m_bPropKeyAnnounce;
+        case CData_Key::KEY_INTERCOM:
+        case CData_Key::KEY_INTERCOM_LOOK:
+            return p.m_bPropKeyIntercom;
+        case CData_Key::KEY_CHEF:
+        case CData_Key::KEY_SEC:
+            return p.m_bPropKeyChefSec;
+        case CData_Key::KEY_DIALFILTER:
+            return p.m_bPropKeyDialFilter;
+        case CData_Key::KEY_AWS:
+            return p.m_bPropKeyAws;
+        case CData_Key::KEY_DIRECTCALL:
+            return p.m_bPropKeyDirectCall;
+        case CData_Key::KEY_VMAIL:
+            return p.m_bPropKeyVMail;
+        case CData_Key::KEY_MACRO:
+            return p.m_bPropKeyMacro;
+        default:
+            return false;
+    }
 }
 
 int CData_All::ValidateKeys() {

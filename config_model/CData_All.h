@@ -34,6 +34,8 @@ public:
     int Validate();
     // Key kinds the edition does not admit become DIAL.
     int ValidateKeys();
+    // Whether the edition admits a key kind; DIAL and MSN always.
+    static bool KeyUseAllowed(int use);
     int ValidateDialName() { return 1; }
 
     int GetKeyCount() const;

@@ -1,17 +1,21 @@
 // The programs' classes against the simulated telephone on a pseudo-terminal,
 // through the real client library and link server, with the real transfer and
 // PIN dialogs.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "CData_All.h"
 #include "CDlg_DialFilter.h"
 #include "CDlg_DialVip.h"
+#include "CDlg_Key.h"
+#include "CDlg_KeyMacro.h"
 #include "CDlg_MsnPara.h"
 #include "CDlg_Pin.h"
 #include "CDlg_Trans.h"
@@ -23,6 +27,7 @@
 #include "CPpE_BasicSignal.h"
 #include "CPpS_DialFilter.h"
 #include "CPpS_DialVip.h"
+#include "CPpS_Key.h"
 #include "CPpS_MsnPara.h"
 #include "Settings.h"
 #include "TextCodec.h"
@@ -284,4 +289,61 @@ TEST_F(AppEndToEndTest, OneChangeOnEachPageIsSent) {
     ExpectSameTravelled(after, expected);
     EXPECT_EQ(after.m_AllCfg.m_Basic.PayStr, "DM");
     EXPECT_EQ(after.m_AllCfg.m_DialVip[1].Name, "Pforte");
+}
+
+// A macro key composed in the editor reaches the telephone in its key block.
+TEST_F(AppEndToEndTest, MacroKeyComposedInTheEditorIsSent) {
+    ASSERT_TRUE(Phone("kv610-210"));
+    ASSERT_TRUE(StartReal(false));
+    // The key maps ship in the program directory.
+    const std::filesystem::path bin = QCoreApplication::applicationDirPath().toStdString();
+    std::filesystem::create_directories(app_->m_strAppDir);
+    for (const char* map : {"KV600.map", "KV600R900.map", "KV620.map", "KV620R900.map", "KV605.map"})
+        std::filesystem::copy_file(bin / map, std::filesystem::path(app_->m_strAppDir) / map,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(app_->DoRxCfg(), IDOK) << end_.text;
+
+    ASSERT_TRUE(app_->m_bPropKeyMacro);  // the telephone's edition has macro keys
+    app_->m_bPropMacroButton = 1;
+    CPpS_Key page(app_->m_pDataCur);
+    ASSERT_TRUE(page.Create());
+    page.OnInitDialog();
+    page.List()->setCurrentItem(page.List()->topLevelItem(2));
+    std::vector<int> composed;
+    QTimer::singleShot(0, [&composed] {
+        auto* dlg = dynamic_cast<CDlg_Key*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Item<QAbstractButton>(1738)->click();  // MACRO
+        QTimer::singleShot(0, [&composed] {
+            auto* editor = dynamic_cast<CDlg_KeyMacro*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            for (int code : {4, 0xAA, 2}) {
+                for (const auto& e : editor->KeyTable())
+                    if (!e.name.empty() && e.code == code) {
+                        QTest::mouseClick(editor, Qt::LeftButton, {},
+                                          QPoint((e.left + e.right) / 2, (e.top + e.bottom) / 2));
+                        break;
+                    }
+            }
+            composed = editor->MacroListCodes();
+            editor->Item<QLineEdit>(CDlg_KeyMacro::IDC_NAME)->setText("Rueck");
+            editor->OnOK();
+        });
+        dlg->Item<QAbstractButton>(CDlg_Key::IDC_MACRO)->click();
+        dlg->OnOK();
+    });
+    page.EditKey();
+    ASSERT_EQ(composed, (std::vector<int>{4, 0xAA, 2}));
+    const CData_Key& key = app_->m_pDataCur->m_AllCfg.m_Key[2];
+    ASSERT_EQ(key.KeyUse, CData_Key::KEY_MACRO);
+    EXPECT_EQ(key.MacroCodes, keymacro::Encode({4, 0xAA, 2}));
+    screenshot(&page, "CPpS_Key-Macro");
+
+    ASSERT_TRUE(tvx_transfer::PumpUntil([] { return plat::findWindow("Tavrixs") == 0; }, 10000));
+    EXPECT_EQ(app_->DoTxCfg(), IDOK) << end_.text;
+    CData_All after;
+    ASSERT_TRUE(Holds(after));
+    EXPECT_EQ(after.m_AllCfg.m_Key[2].KeyUse, CData_Key::KEY_MACRO);
+    EXPECT_EQ(after.m_AllCfg.m_Key[2].MacroCodes, keymacro::Encode({4, 0xAA, 2}));
+    EXPECT_EQ(after.m_AllCfg.m_Key[2].MacroName, "Rueck");
 }

@@ -2,6 +2,9 @@
 // configuration edition's resource library and the application data.
 #pragma once
 
+#include <QApplication>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "CAppData.h"
@@ -20,3 +23,12 @@ protected:
     }
     std::unique_ptr<CAppData> appData_;
 };
+
+// Runs fn on the modal dialog that the next call opens.
+inline void OnNextModal(std::function<void(QWidget*)> fn) {
+    QTimer::singleShot(0, [fn] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        fn(w);
+    });
+}

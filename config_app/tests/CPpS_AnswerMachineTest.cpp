@@ -21,18 +21,6 @@ using plat::ui::IDNO;
 using plat::ui::IDOK;
 using plat::ui::IDYES;
 
-namespace {
-
-void OnNextModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(0, [fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        fn(w);
-    });
-}
-
-}  // namespace
-
 class AnswerMachineTest : public AppUiTest {
 protected:
     void SetUp() override {

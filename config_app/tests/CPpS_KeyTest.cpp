@@ -27,15 +27,6 @@ namespace {
 constexpr int KV600 = 16;
 constexpr int KV605 = 19;
 
-// Runs fn on the next modal dialog that opens.
-void OnNextModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(0, [fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        fn(w);
-    });
-}
-
 }  // namespace
 
 class KeyUiTest : public AppUiTest {
