@@ -59,8 +59,6 @@ void Transfer(benchmark::State& state, int type) {
     size_t pairs = 0, bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // The server lets the last link go before it takes the same port and service again.
-        PumpUntil([] { return false; }, 500);
         CData_All copy = doc;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();

@@ -182,8 +182,6 @@ void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig
                          r->panel.Connection() ? r->panel.Connection()->IsOpen() : -1);
             return state.SkipWithError("no poll answer");
         }
-    // The server ends the polls' links before the same port is asked for again.
-    plat::testing::pumpUntil([] { return false; }, 2000);
     const auto start = std::chrono::steady_clock::now();
     for (auto& r : rigs) r->Start();
     for (auto& r : rigs)
@@ -266,8 +264,6 @@ void BM_TwelveAtOnceAgainstOne(benchmark::State& state) {
             rigs.push_back(std::make_unique<Rig>(1, 0, *fw, g_session.root, 1));
             RunDownloads(state, rigs, &one);
         }
-        // The link of the single download is ended before its port is asked for again.
-        plat::testing::pumpUntil([] { return false; }, 2000);
         std::vector<std::unique_ptr<Rig>> rigs;
         for (int com = 1; com <= 9; ++com)
             rigs.push_back(std::make_unique<Rig>(com, 0, *fw, g_session.root, static_cast<uint8_t>(com)));

@@ -1,5 +1,7 @@
 #include "CDownloadChecks.h"
 
+#include <algorithm>
+
 int CDownloadChecks::MessageById(int id, unsigned style) {
     return Message(DwlString(id), style, "Index");
 }
@@ -60,6 +62,14 @@ int CDownloadChecks::LoadSpecificFirmware(const CVersionInfo& phone, std::unique
         else
             m_op.LogWrite("File not loaded: " + path + " " + msgs.front().strText);
         return 0;
+    }
+    // Records dropped for addresses outside their bank: nobody sees a box here.
+    size_t dropped = 0;
+    for (const dwl::LoadMessage& m : next->GetLoadMessages()) dropped += m.nStringId == 61236;
+    if (dropped) {
+        std::string text = DwlString(61236);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        m_op.LogWrite("File loaded: " + path + " " + text + " (" + std::to_string(dropped) + ")");
     }
     pData = std::move(next);
     return 1;

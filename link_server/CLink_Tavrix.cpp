@@ -126,8 +126,21 @@ int CLink_Tavrix::Open(const char* pszBaseName, int bServer, int bConnect, unsig
         }
         m_uiServerPid = plat::hwndProcessId(hServer);
         Trace("Open() Notify server.");
-        const auto asked = std::chrono::steady_clock::now();
-        if (SendLinkRequest(m_bConnect ? LinkRequest::CONNECT : LinkRequest::LISTEN, hServer) == 0) {
+        const std::uint8_t cmd = m_bConnect ? LinkRequest::CONNECT : LinkRequest::LISTEN;
+        auto asked = std::chrono::steady_clock::now();
+        plat::LResult accepted = SendLinkRequest(cmd, hServer);
+        if (!accepted && !plat::isWindow(hServer)) {
+            // The server was ending and took no request: ask the one that runs now.
+            const plat::Hwnd hNext = GetRunProcessHwnd(kServerName, 1);
+            if (hNext && hNext != hServer) {
+                Trace("Open() server ended meanwhile, asked again.");
+                hServer = hNext;
+                m_uiServerPid = plat::hwndProcessId(hServer);
+                asked = std::chrono::steady_clock::now();
+                accepted = SendLinkRequest(cmd, hServer);
+            }
+        }
+        if (!accepted) {
             Trace("Open() comport with this service occupied!");
             if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(plat::kSendTimeoutMs))
                 WithdrawLateRequest(hServer);

@@ -162,18 +162,20 @@ int CServer_Tavrix::LinkAdd(unsigned uiCom, unsigned uiService, plat::Hwnd hWnd,
     if (!CheckComService(uiCom, uiService)) return 0;
     // A telephone that went is not waited for: its port opens anew at once.
     if (m_pDevice[uiCom] && !m_pDevice[uiCom]->Present()) PortGone(uiCom);
-    if (m_pLink[uiCom][uiService]) {
+    if (m_pLink[uiCom][uiService] && !LinkEndedMakeRoom(uiCom, uiService)) {
         Trace("LinkAdd() uiCom/uiService pair used!");
         return 0;
     }
     std::unique_ptr<CLinkL2_Tavrix> link(new (std::nothrow) CLinkL2_Tavrix(m_hWnd));
     if (!link) {
         Trace("LinkAdd() build CLinkL2_Tavrix object new fails!");
+        DeviceCloseUnused(uiCom);
         return 0;
     }
     if (link->Open("Tavrix_Link", 1, bConnect, uiCom, uiService, hWnd, pszApp, lParam, nullptr, m_uiMaxDataLen,
                    m_uiMaxDataCntLink, m_uiTimerConnect, pszParam ? pszParam : "", iParam) != 0) {
         Trace("LinkAdd() build CLinkL2_Tavrix object open fails!");
+        DeviceCloseUnused(uiCom);
         return 0;
     }
     // The link's queues and timer exist already; a device failure takes them down again.
@@ -206,6 +208,24 @@ int CServer_Tavrix::LinkClo(unsigned uiCom, unsigned uiService, uint32_t pid) {
     }
     link->Close(0);
     return 1;
+}
+
+// A link of the pair that has ended but waits for the next pass (its
+// disconnect frame not yet sent, or not yet deleted) goes now, so that a client
+// may close and reopen the pair at once. Its disconnect frame still goes out
+// before the new link's connect frame; the port stays open for the new link.
+bool CServer_Tavrix::LinkEndedMakeRoom(unsigned uiCom, unsigned uiService) {
+    CLinkL2_Tavrix* link = m_pLink[uiCom][uiService].get();
+    if (link->GetState() == LINKL2STATE_DISCONNECTING && DeviceTxSpace(uiCom)) {
+        uint8_t* scan = m_pScanBuf.get();
+        const unsigned len = link->Read(scan, m_uiScanSize);
+        if (len && DeviceWrite(uiCom, scan, len) == 0) Trace("LinkAdd() DeviceWrite fails!");
+    }
+    if (link->GetState() != LINKL2STATE_IDLE) return false;
+    m_pLink[uiCom][uiService].reset();
+    m_uiOwnerPid[uiCom][uiService] = 0;
+    --m_uiLinkCount;
+    return true;
 }
 
 void CServer_Tavrix::PortGone(unsigned uiCom) {
@@ -261,11 +281,18 @@ int CServer_Tavrix::LinkDel(unsigned uiCom, unsigned uiService) {
         Trace("LinkDel() uiCom don't exist");
         return 0;
     }
+    DeviceCloseUnused(uiCom);
+    return result;
+}
+
+void CServer_Tavrix::DeviceCloseUnused(unsigned uiCom) {
+    if (!m_pDevice[uiCom]) return;
+    for (unsigned s = 0; s < kTableSize; ++s)
+        if (m_pLink[uiCom][s]) return;
     // Lets the last frames leave the line before the port closes; a device
     // that has gone takes nothing more.
     if (m_pDevice[uiCom]->Present()) WaitMs(100);
     m_pDevice[uiCom].reset();
-    return result;
 }
 
 int CServer_Tavrix::DevicePresent(unsigned port) const {

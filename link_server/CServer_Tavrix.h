@@ -70,6 +70,11 @@ private:
     // Ends every link of a port whose device has gone (DISCONNECT to those
     // not yet closing) and with the last of them the device.
     void PortGone(unsigned uiCom);
+    // Deletes the pair's link when it has ended (sending its disconnect frame
+    // first); false when it is still in use.
+    bool LinkEndedMakeRoom(unsigned uiCom, unsigned uiService);
+    // Closes the port's device once no link uses it.
+    void DeviceCloseUnused(unsigned uiCom);
 
     unsigned m_uiLinkCount = 0;
     plat::Hwnd m_hWnd = 0;

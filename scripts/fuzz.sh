@@ -18,7 +18,7 @@ build() {  # name sources...
 build FrameScannerFuzz "$top/link_server/fuzz/FrameScannerFuzz.cc" "$top/link_server/FrameScanner.cpp"
 build FrameCrackFuzz "$top/link_server/fuzz/FrameCrackFuzz.cc" "$top/link_server/LinkL2Frame.cpp"
 version_sources=("$top/download/CVersionInfo.cpp" "$top/config_model/CData_Block.cpp" "$top/config_model/CData_CharSet.cpp"
-                 "$top/link_server/common/Trace.cpp")
+                 "$top/link_server/common/Trace.cpp" "$top/link_server/common/TracePinMask.cpp")
 build VersionInfoFuzz "$top/download/fuzz/VersionInfoFuzz.cc" "${version_sources[@]}"
 build DwlDataFuzz "$top/download/fuzz/DwlDataFuzz.cc" "$top/download/DwlData.cpp" "$top/download/DwlStrings.cpp" \
       "${version_sources[@]}"

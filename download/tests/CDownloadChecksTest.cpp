@@ -200,5 +200,19 @@ TEST(DownloadChecks, LoadSpecificFirmware) {
     EXPECT_NE(data.get(), before);
     EXPECT_EQ(data->m_VersionInfo.PhoneType, 0x10);
     EXPECT_EQ(op.log.size(), 2u);
+
+    // Records outside the bank are dropped; in server mode that is a log line.
+    {
+        std::string hex = HexOf(0x10, "", 0, "V3.00", {0, 0, 0, 1});
+        hex.insert(hex.rfind(":00000001FF"),
+                   ":047FFE0001020304"
+                   "75\n");
+        std::ofstream f("10/00/KV600Zarnu.hex", std::ios::binary | std::ios::trunc);
+        f << hex;
+    }
+    EXPECT_EQ(checks.LoadSpecificFirmware(phone, data), 1);
+    ASSERT_EQ(op.log.size(), 3u);
+    EXPECT_EQ(op.log[2], std::string("File loaded: 10/00/KV600Zarnu.hex Daten ausserhalb des gültigen "
+                                     "Adressraumes!!! Daten werden verworfen... (1)"));
     std::filesystem::current_path(old);
 }

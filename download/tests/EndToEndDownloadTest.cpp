@@ -51,8 +51,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !panel.telephone.empty(); }, 15000)) << phone.Log();
         ASSERT_TRUE(pumpUntil([&] { return panel.Connection() && !panel.Connection()->IsOpen(); }, 5000))
             << "the poll closes the link again";
-        // The server ends with its last link; a start while it is ending would be refused.
-        ASSERT_TRUE(ServerGone(10000));
         LoadSmall(panel);
         panel.Machine().OnStart();
         ASSERT_TRUE(pumpUntil([&] { return !panel.boxes.empty(); }, 120000)) << phone.Log();

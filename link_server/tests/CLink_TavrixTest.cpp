@@ -370,6 +370,25 @@ TEST(CLink_Tavrix, NoServerAndNoProgramGivesEightAndLeavesNothing) {
     }
 }
 
+// A server that ends just as the request comes takes none: the client asks
+// the server that runs after it (started anew) and gets its link.
+TEST(CLink_Tavrix, RequestToAServerThatEndedGoesToTheNextServer) {
+    TempSession session;
+    ProgramFolder folder(session);
+    folder.addServer();
+    QProcess client;
+    folder.start(client, 17, 1);
+    const unsigned msg = registerWindowMessage("Tavrix_Message");
+    EXPECT_EQ(finish(client), "0 " + std::to_string(msg) + "\necho qjoh\n") << serverLog();
+    const std::string log = serverLog();
+    const size_t ending = log.find("ENDING");
+    ASSERT_NE(ending, std::string::npos) << log;
+    EXPECT_NE(log.find("START", ending), std::string::npos) << "a second server took the request\n" << log;
+    EXPECT_NE(log.find("CONNECT 17 1", ending), std::string::npos) << log;
+    if (const Hwnd w = findWindow("Tavrixs")) postMessage(w, WM_CLOSE, 0, 0);
+    pumpUntil([] { return findWindow("Tavrixs") == 0; });
+}
+
 TEST(CLink_Tavrix, AcceptanceThatCameTooLateIsWithdrawn) {
     TempSession session;
     tvx::testing::TraceCapture trace;

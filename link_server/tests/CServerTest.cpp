@@ -269,6 +269,71 @@ TEST_F(ServerFixture, ConnectHandshakeDataAndDisconnect) {
     EXPECT_EQ(client->notes.size(), 2u) << "the client's own DISCONNECT is not answered with a notification";
 }
 
+// A client that closes its link and at once opens the pair again: the ended
+// link makes room before the next pass, its disconnect frame ahead of the new
+// link's connect frame; a link still in use keeps the pair.
+TEST_F(ServerFixture, ReopenRightAfterTheCloseTakesThePairAtOnce) {
+    const Bytes connect = Frame(1, CTRL_CONNECT), disconnect = Frame(1, CTRL_DISCONNECT);
+    struct Case {
+        const char* name;
+        bool sent;       // the connect frame went out
+        bool connected;  // the telephone had answered
+        bool closed;     // the client's DISCONNECT came
+        bool txFull;     // the port takes no frame just now
+        int accepted;
+        std::vector<Bytes> written;  // after the reopen and one pass
+    };
+    const Case cases[] = {
+        {"connected link closed", true, true, true, false, 1, {connect, disconnect, connect}},
+        {"closed before the answer", true, false, true, false, 1, {connect, disconnect, connect}},
+        {"closed before its connect went out", false, false, true, false, 1, {connect}},
+        {"closed, the port busy", true, true, true, true, 0, {connect}},
+        {"link still in use", true, true, false, false, 0, {connect}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices.port[2] = DeviceLog{};
+        ASSERT_EQ(Add(2, 1), 1);
+        if (c.sent) server->Update();
+        if (c.connected) {
+            devices.port[2].toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+            server->Update();
+            ASSERT_EQ(State(2, 1), LINKL2STATE_CONNECTED);
+        }
+        if (c.closed) {
+            EXPECT_EQ(server->LinkClo(2, 1), 1);
+        }
+        devices.port[2].txFull = c.txFull;
+        EXPECT_EQ(Add(2, 1), c.accepted);
+        EXPECT_EQ(server->GetLinkCount(), 1u);
+        devices.port[2].txFull = false;
+        if (c.accepted) {
+            EXPECT_EQ(State(2, 1), LINKL2STATE_OPENED) << "the new link";
+            server->Update();
+        }
+        EXPECT_EQ(devices.port[2].written, c.written);
+        EXPECT_EQ(devices.port[2].created, 1) << "the port stays open for the new link";
+        EXPECT_EQ(devices.port[2].destroyed, 0);
+        server->LinkClo(2, 1);
+        for (int i = 0; i < 3 && server->GetLinkCount(); ++i) server->Update();
+        ASSERT_EQ(server->GetLinkCount(), 0u);
+    }
+}
+
+// The ended link made room but the new one cannot open: the port does not stay
+// open without a link.
+TEST_F(ServerFixture, ReopenThatFailsAfterTheOldLinkWentClosesThePort) {
+    ASSERT_EQ(Add(2, 1), 1);
+    server->Update();
+    EXPECT_EQ(server->LinkClo(2, 1), 1);
+    CLinkL2_Tavrix holder(serverWnd.hwnd());  // holds the pair's queue names
+    ASSERT_EQ(holder.Open("Tavrix_Link", 1, 1, 2, 1, client->hwnd(), "", 0, nullptr, 120, 32, 1000, "", 0), 0);
+    EXPECT_EQ(Add(2, 1), 0);
+    EXPECT_EQ(server->GetLinkCount(), 0u);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
+    EXPECT_EQ(server->DevicePresent(2), 0);
+}
+
 TEST_F(ServerFixture, FailedPortWriteClosesTheLinkAndTellsTheClient) {
     ASSERT_EQ(Add(3, 1), 1);
     devices.port[3].writeFails = true;

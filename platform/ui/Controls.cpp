@@ -244,6 +244,30 @@ int SelectString(QComboBox* combo, int start, const std::string& prefix) {
     return i;
 }
 
+void CheckButton(QAbstractButton* button, bool checked) {
+    if (!button) return;
+    if (checked) {
+        button->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked; clearing needs it off.
+    QButtonGroup* group = button->group();
+    const bool exclusive = group && group->exclusive();
+    const bool autoExclusive = button->autoExclusive();
+    if (exclusive) group->setExclusive(false);
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(autoExclusive);
+    if (exclusive) group->setExclusive(true);
+}
+
+int SelectStringExactFirst(QComboBox* combo, const std::string& text) {
+    int i = FindStringExact(combo, -1, text);
+    if (i < 0 && !text.empty()) i = FindStringPrefix(combo, -1, text);
+    if (i >= 0) combo->setCurrentIndex(i);
+    return i;
+}
+
 int AddString(QComboBox* combo, const std::string& text) {
     if (!combo) return -1;
     combo->addItem(cp1252ToQString(text));

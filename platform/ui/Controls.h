@@ -42,6 +42,12 @@ int FindStringExact(const QListWidget* list, int start, const std::string& text)
 // Selects the item that FindStringPrefix finds; -1 (selection unchanged) when none.
 int SelectString(QComboBox* combo, int start, const std::string& prefix);
 
+// Checks or clears a check box or radio button, also the checked one of an
+// exclusive group (the program's change: no click notification).
+void CheckButton(QAbstractButton* button, bool checked);
+// Selects the item of exactly this text, else the first that begins with it;
+// an empty text selects only an empty item. The index, or -1 (no change).
+int SelectStringExactFirst(QComboBox* combo, const std::string& text);
 // Items of a combo box: text in code page 1252, data a number. -1 for an
 // index without item.
 int AddString(QComboBox* combo, const std::string& text);

@@ -207,8 +207,7 @@ void DataExchange::ComboText(int id, std::string& value, int maxChars) {
             LimitText(combo->lineEdit(), maxChars, value);
             combo->setEditText(cp1252ToQString(value));
         } else {
-            int i = FindStringPrefix(combo, -1, value);
-            if (i >= 0) combo->setCurrentIndex(i);
+            SelectStringExactFirst(combo, value);
         }
         return;
     }

@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include "PropertySheet.h"
+#include "ResourceLibrary.h"
+#include "TextCodec.h"
 #include "UiServices.h"
 
 namespace plat::ui {
@@ -70,7 +72,9 @@ void TemplateDialog::OnCancel() {
 PropertyPage::PropertyPage(unsigned templateId) : QWidget(nullptr), TemplateForm(templateId) {}
 
 bool PropertyPage::Create() {
-    return build();
+    if (!build()) return false;
+    if (captionId_) setWindowTitle(plat::cp1252ToQString(plat::loadResString(captionId_)));
+    return true;
 }
 
 bool PropertyPage::OnInitDialog() {

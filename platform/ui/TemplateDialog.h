@@ -84,6 +84,8 @@ public:
 
     bool Create();
     QString Caption() const { return windowTitle(); }
+    // Tab caption from a string instead of the template's title (0: template).
+    void SetCaptionId(unsigned stringId) { captionId_ = stringId; }
     PropertySheet* Sheet() const { return sheet_; }
 
     virtual bool OnInitDialog();
@@ -97,6 +99,7 @@ private:
     friend class PropertySheet;
     PropertySheet* sheet_ = nullptr;
     bool firstSetActive_ = true;
+    unsigned captionId_ = 0;
 };
 
 }  // namespace plat::ui

@@ -42,7 +42,6 @@ TEST(TransferEndToEnd, ReceiveThenSendAChangedConfiguration) {
     EXPECT_TRUE(got.m_Version == held.m_Version);
     ExpectSameTravelled(got, held, 14, true, true);
 
-    ASSERT_TRUE(s.Settle());
     got.m_AllCfg.m_Basic.DialPre = "8";
     got.m_AllCfg.m_Key[13].DialKeyMsn = "6543";
     got.m_AllCfg.m_DialVip[9].Name = "Chef";
@@ -70,7 +69,6 @@ TEST(TransferEndToEnd, PhoneBookOf250EntriesBothWays) {
     for (CData* e = got.m_AllDialName.Lst().GetFirst(); e; e = got.m_AllDialName.Lst().GetNext())
         static_cast<CData_DialName*>(e)->Name += "x";
     static_cast<CData_DialName*>(got.m_AllDialName.Lst().Find(249))->MsnExt = "0049301";
-    ASSERT_TRUE(s.Settle());
     ASSERT_EQ(s.dialog->Run(got, TRANSFER_PB_TX), TRANS_END);
     CData_All stored;
     ASSERT_TRUE(s.phone->Holds(stored, s.File("stored.Zrn")));
@@ -101,7 +99,6 @@ TEST(TransferEndToEnd, LineFaultsEndInSuccessThroughRepeatsOrInError) {
         const bool send = c.end == TRANS_REJECTED;
         const int st = s.dialog->Run(doc, send ? TRANSFER_CFG_TX : TRANSFER_CFG_RX, 500, 5, 60000);
         EXPECT_EQ(st, c.end) << "-1: it did not end";
-        EXPECT_TRUE(s.Settle());
     }
 }
 

@@ -192,11 +192,6 @@ struct TransferSession {
         PumpUntil([] { return plat::findWindow("Tavrixs") == 0; }, 5000);
     }
     fs::path File(const char* name) const { return session.root() / name; }
-    // Waits until the server, which ends after its last link, has gone, so that
-    // the next transfer starts it afresh.
-    bool Settle() {
-        return PumpUntil([] { return plat::findWindow("Tavrixs") == 0; }, 10000);
-    }
 
     plat::testing::TempSession session;
     CAppData app;

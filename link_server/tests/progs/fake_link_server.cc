@@ -6,6 +6,7 @@
 //   port 30:  refused (outside 1..20)
 //   port 19:  accepted without creating queues
 //   port 18:  accepted only after the client has stopped waiting (6 s)
+//   port 17:  the first server ends on it (window gone, answer 0); later ones accept
 // Optional argument: a caption other than "Tavrixs". WM_CLOSE ends it.
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ public:
             std::to_string(req.iParam));
         if (req.bCom < 1 || req.bCom > 20 || links.count(key)) return 0;
         if (req.bCom == 18) ::usleep(6000 * 1000);
+        if (req.bCom == 17 && !std::ifstream(plat::sessionDir() + "/fake_server.ended")) {
+            std::ofstream(plat::sessionDir() + "/fake_server.ended") << ::getpid();
+            Log("ENDING");
+            window.destroy();
+            links.clear();
+            QCoreApplication::exit(0);
+            return 0;
+        }
         auto link = std::make_unique<CLink_Tavrix>();
         if (req.bCom != 19 &&
             link->Open("Tavrix_Link", 1, req.bCmd == LinkRequest::CONNECT, req.bCom, req.bService, req.hWnd, req.szApp,

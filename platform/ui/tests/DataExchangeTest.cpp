@@ -256,6 +256,27 @@ TEST_F(DataExchangeTest, ComboTextOfAListWithoutSelectionKeepsTheValue) {
     EXPECT_EQ(dlg->m_strCombo, "frei");
 }
 
+TEST_F(DataExchangeTest, ComboTextSelectsAnExactMatchBeforeAPrefix) {
+    auto* combo = dlg->Item<QComboBox>(131);
+    combo->setEditable(false);
+    combo->addItems({"12", "1", "", "20", "2"});
+    struct Case {
+        const char* text;
+        int selected;
+    };
+    for (const Case c : {Case{"1", 1}, Case{"2", 4}, Case{"", 2}, Case{"20", 3}, Case{"12", 0}}) {
+        combo->setCurrentIndex(-1);
+        dlg->m_strCombo = c.text;
+        dlg->UpdateData(false);
+        EXPECT_EQ(combo->currentIndex(), c.selected) << c.text;
+    }
+    combo->removeItem(2);  // without an empty item an empty text selects nothing
+    combo->setCurrentIndex(-1);
+    dlg->m_strCombo = "";
+    dlg->UpdateData(false);
+    EXPECT_EQ(combo->currentIndex(), -1);
+}
+
 TEST_F(DataExchangeTest, CheckBoxStates) {
     for (int value : {0, 1, 2}) {
         SCOPED_TRACE(value);

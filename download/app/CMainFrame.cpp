@@ -1,0 +1,388 @@
+#include "CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "CDownloadDlg.h"
+#include "ConnectionMessages.h"
+#include "Cp1252.h"
+#include "DwlPictures.h"
+#include "DwlStrings.h"
+#include "PanelLayout.h"
+#include "Trace.h"
+#include "UiServices.h"
+#include "Window.h"
+
+namespace {
+
+enum : int {
+    ID_OK_ALL_NEW = 1008,
+    ID_FIT_WINDOW = 32775,
+    ID_LOG_FILE = 32780,
+    ID_FILE_OPEN = 57601,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};
+
+// The status text and the tool tip of a command ("status\ntip").
+QString StatusText(int id) {
+    const QString s = QString::fromUtf8(DwlString(id));
+    return s.section(QLatin1Char('\n'), 0, 0);
+}
+QString TipText(int id) {
+    const QString s = QString::fromUtf8(DwlString(id));
+    return s.contains(QLatin1Char('\n')) ? s.section(QLatin1Char('\n'), 1) : s;
+}
+
+int Message(QWidget* owner, int id, unsigned style) {
+    return plat::ui::MessageBox(owner, plat::Utf8ToCp1252(DwlString(id)), plat::Utf8ToCp1252(DwlString(128)), style);
+}
+
+}  // namespace
+
+CPanelView::CPanelView(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+}
+
+CMainFrame::CMainFrame(DwlAppFlags& flags, plat::Settings& profile) : m_flags(flags), m_profile(profile) {
+    setWindowTitle(QString::fromUtf8(DwlString(128)));
+}
+
+CMainFrame::~CMainFrame() {
+    DestroyWindow();
+}
+
+QAction* CMainFrame::Action(int id) const {
+    for (QAction* a : m_actions)
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key) {
+    QAction* a = Action(id);
+    if (!a) {
+        a = new QAction(text, this);
+        a->setData(id);
+        a->setStatusTip(StatusText(id));
+        a->setToolTip(TipText(id));
+        if (!key.isEmpty()) a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_actions.push_back(a);
+    }
+    if (menu) menu->addAction(a);
+    return a;
+}
+
+void CMainFrame::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
+    if (!m_flags.m_bServerMode) {
+        AddCommand(file, ID_FILE_OPEN, QString::fromUtf8("Ö&ffnen..."), QKeySequence::Open)
+            ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+        file->addSeparator();
+    }
+    AddCommand(file, ID_APP_EXIT, QStringLiteral("&Beenden"));
+    if (m_flags.m_bServerMode) {
+        QMenu* log = bar->addMenu(QStringLiteral("&Log File"));
+        QAction* a = AddCommand(log, ID_LOG_FILE, QStringLiteral("&Log File verwenden"));
+        a->setCheckable(true);
+        a->setChecked(m_flags.m_bLogFile);
+    }
+    QMenu* view = bar->addMenu(QStringLiteral("&Ansicht"));
+    AddCommand(view, ID_FIT_WINDOW, QString::fromUtf8("Fenstergröße &anpassen"))
+        ->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    view->addSeparator();
+    QAction* tb = AddCommand(view, ID_VIEW_TOOLBAR, QStringLiteral("&Symbolleiste"));
+    tb->setCheckable(true);
+    tb->setChecked(true);
+    tb->setStatusTip(QStringLiteral("Blendet die Symbolleiste ein oder aus."));
+    QAction* sb = AddCommand(view, ID_VIEW_STATUS_BAR, QStringLiteral("S&tatusleiste"));
+    sb->setCheckable(true);
+    sb->setChecked(true);
+    sb->setStatusTip(QStringLiteral("Blendet die Statusleiste ein oder aus."));
+    QMenu* help = bar->addMenu(QStringLiteral("&?"));
+    AddCommand(help, ID_APP_ABOUT, QString::fromUtf8("Inf&o über Flashdesk..."))
+        ->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+}
+
+void CMainFrame::BuildToolBars() {
+    m_pToolBar = addToolBar(QStringLiteral("Symbolleiste"));
+    m_pToolBar->setObjectName(QStringLiteral("toolbar_%1").arg(m_flags.m_bServerMode ? 158 : 128));
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    if (!m_flags.m_bServerMode) m_pToolBar->addAction(Action(ID_FILE_OPEN));
+    m_pToolBar->addAction(Action(ID_FIT_WINDOW));
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(Action(ID_APP_ABOUT));
+
+    m_pDialogBar = addToolBar(QStringLiteral("Verbindungen"));
+    m_pDialogBar->setObjectName(QStringLiteral("dialogbar_131"));
+    auto* label = new QLabel(QStringLiteral("Verbindungen "), m_pDialogBar);
+    m_pCountEdit = new QLineEdit(m_pDialogBar);
+    m_pCountEdit->setObjectName(QStringLiteral("id_1011"));
+    m_pCountEdit->setFixedWidth(40);
+    m_pOkAllNew = new QPushButton(QStringLiteral("OK / Alles neu"), m_pDialogBar);
+    m_pOkAllNew->setObjectName(QStringLiteral("id_1008"));
+    m_pOkAllNew->setToolTip(TipText(ID_OK_ALL_NEW));
+    m_pOkAllNew->setStatusTip(StatusText(ID_OK_ALL_NEW));
+    m_pDialogBar->addWidget(label);
+    m_pDialogBar->addWidget(m_pCountEdit);
+    m_pDialogBar->addWidget(m_pOkAllNew);
+    connect(m_pOkAllNew, &QPushButton::clicked, this, [this] { OnOkAllNew(); });
+    connect(m_pCountEdit, &QLineEdit::returnPressed, this, [this] { OnOkAllNew(); });
+    // Server mode: the number of panels cannot be changed.
+    if (m_flags.m_bServerMode) m_pDialogBar->hide();
+}
+
+bool CMainFrame::Create() {
+    setWindowIcon(DwlIcon());
+    m_pView = new CPanelView(this);
+    setCentralWidget(m_pView);
+    if (!m_flags.m_bServerMode) m_pData = std::make_unique<dwl::CData>();
+    BuildMenus();
+    BuildToolBars();
+    statusBar()->showMessage(QStringLiteral("Bereit"));
+
+    const int left = m_profile.getInt("Window", "left", 0);
+    const int top = m_profile.getInt("Window", "top", 0);
+    const int right = m_profile.getInt("Window", "right", 317);
+    const int bottom = m_profile.getInt("Window", "bottom", 290);
+    move(left, top);
+    resize(std::max(right - left, 100), std::max(bottom - top, 100));
+
+    int count = m_profile.getInt("Settings", "Count", 1);
+    if (count < 1 || count > kMaxPanels) {
+        TraceLine("CMainFrame", "OnCreate() panel count " + std::to_string(count) + " outside 1 to 12, clamped");
+        count = std::clamp(count, 1, kMaxPanels);
+    }
+    m_pCountEdit->setText(QString::number(count));
+    OnOkAllNew();
+    return true;
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case ID_OK_ALL_NEW:
+            OnOkAllNew();
+            break;
+        case ID_FILE_OPEN:
+            OnFileOpen();
+            break;
+        case ID_FIT_WINDOW:
+            FitWindow();
+            break;
+        case ID_LOG_FILE:
+            OnLogFile();
+            break;
+        case ID_APP_ABOUT:
+            if (m_about) m_about();
+            break;
+        case ID_APP_EXIT:
+            close();
+            break;
+        case ID_VIEW_TOOLBAR:
+            m_pToolBar->setVisible(!m_pToolBar->isVisible());
+            if (!m_flags.m_bServerMode) m_pDialogBar->setVisible(m_pToolBar->isVisible());
+            Action(id)->setChecked(m_pToolBar->isVisible());
+            break;
+        case ID_VIEW_STATUS_BAR:
+            statusBar()->setVisible(!statusBar()->isVisible());
+            Action(id)->setChecked(statusBar()->isVisible());
+            break;
+        default:
+            break;
+    }
+}
+
+bool CMainFrame::AnyPanelBusy(bool serialOrUsbOnly) const {
+    for (const auto& p : m_pPanels) {
+        if (!p) continue;
+        const bool isdn = p->Port() == DWL_PORT_ISDN;
+        if (serialOrUsbOnly && isdn) continue;
+        if (p->HasOpenConnection() || !p->IsIdle()) return true;
+    }
+    return false;
+}
+
+void CMainFrame::DestroyPanels() {
+    for (auto& p : m_pPanels) {
+        if (!p) continue;
+        p->Machine().OnClose();
+        p.reset();
+    }
+}
+
+void CMainFrame::OnOkAllNew() {
+    if (AnyPanelBusy(false)) {
+        Message(this, 61241, plat::ui::MB_ICONEXCLAMATION);
+        return;
+    }
+    const int n = ReadPanelCount(m_pCountEdit->text().toStdString());
+    if (n < 1 || n > kMaxPanels) {
+        m_pCountEdit->clear();
+        return;
+    }
+    m_nPanelCount = n;
+    m_profile.setInt("Settings", "Count", n);
+    DestroyPanels();
+    for (int i = 0; i < n; ++i) {
+        auto panel = std::make_unique<CDownloadDlg>(static_cast<uint8_t>(i + 1), m_flags, m_profile, m_pView);
+        m_nPanelWidth = panel->width();
+        m_nPanelHeight = panel->height();
+        if (m_pData) panel->SetFirmware(m_pData.get());
+        panel->OnInitDialog();
+        // A firmware loaded before the rebuild serves the new panels too.
+        if (m_pData && m_pData->IsLoaded()) plat::postMessage(panel->hwnd(), panelMessageId, DL_DATA_READY, 0);
+        m_pPanels[static_cast<size_t>(i)] = std::move(panel);
+    }
+    TilePanels();
+    FitWindow();
+}
+
+void CMainFrame::TilePanels() {
+    const PanelTiling t =
+        TilePanelPlaces(isVisible() ? m_pView->width() : width(), m_nPanelCount, m_nPanelWidth, m_nPanelHeight);
+    for (int i = 0; i < m_nPanelCount; ++i) {
+        CDownloadDlg* p = Panel(i);
+        if (!p) continue;
+        p->move(t.places[static_cast<size_t>(i)].x, t.places[static_cast<size_t>(i)].y);
+        p->show();
+    }
+    m_nFitWidth = t.width;
+    m_nFitHeight = m_nPanelCount ? t.height : 0;
+}
+
+void CMainFrame::FitWindow() {
+    // The bars have their sizes once the window is shown: a hidden one fits then.
+    if (!isVisible()) {
+        m_bFitPending = true;
+        TilePanels();
+        return;
+    }
+    m_bFitPending = false;
+    if (m_bSizing) return;
+    m_bSizing = true;
+    TilePanels();
+    // The bars and the frame around the view keep their sizes.
+    if (layout()) layout()->activate();
+    const QSize extra = size() - m_pView->size();
+    move(0, 0);
+    resize(std::max(m_nFitWidth, 200) + extra.width(), m_nFitHeight + extra.height());
+    if (layout()) layout()->activate();
+    TilePanels();
+    m_bSizing = false;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_bFitPending) FitWindow();
+}
+
+bool CMainFrame::LoadFirmware(const std::string& path) {
+    if (!m_pData) return false;
+    if (AnyPanelBusy(true)) {
+        Message(this, 61241, plat::ui::MB_ICONEXCLAMATION);
+        return false;
+    }
+    const int ok = m_pData->LoadData(path);
+    const auto& msgs = m_pData->GetLoadMessages();
+    if (!ok) {
+        const std::string why = msgs.empty() ? std::string("Die Datei wurde nicht geladen.") : msgs.front().strText;
+        plat::ui::MessageBox(this, plat::Utf8ToCp1252(why), plat::Utf8ToCp1252(DwlString(128)), plat::ui::MB_ICONHAND);
+    } else {
+        int dropped = 0;
+        for (const dwl::LoadMessage& m : msgs)
+            if (m.nStringId == 61236) ++dropped;
+        // One message per load, with the number of records dropped.
+        if (dropped)
+            plat::ui::MessageBox(this,
+                                 plat::Utf8ToCp1252(std::string(DwlString(61236)) + "\n(" + std::to_string(dropped) +
+                                                    (dropped == 1 ? " Datensatz)" : " Datensätze)")),
+                                 plat::Utf8ToCp1252(DwlString(128)), plat::ui::MB_ICONHAND);
+        const size_t slash = path.find_last_of('/');
+        setWindowTitle(QString::fromUtf8(std::string(DwlString(128)) + " " +
+                                         (slash == std::string::npos ? path : path.substr(slash + 1))));
+    }
+    PostToPanels(ok ? DL_DATA_READY : DL_DATA_NOT_READY);
+    return ok != 0;
+}
+
+void CMainFrame::OnFileOpen() {
+    if (!m_pData) return;
+    if (AnyPanelBusy(true)) {
+        Message(this, 61241, plat::ui::MB_ICONEXCLAMATION);
+        return;
+    }
+    std::string last = m_profile.getString("File", "LastPath", "");
+    const size_t slash = last.find_last_of('/');
+    last = slash == std::string::npos ? std::string() : last.substr(0, slash + 1);
+    plat::ui::FileDialogRequest req;
+    req.open = true;
+    req.fileName = last;
+    req.filter = "Firmware (*.hex *.HEX)|*.hex;*.HEX||";
+    std::string chosen;
+    if (!plat::ui::FileDialog(this, req, chosen) || chosen.empty()) {
+        PostToPanels(DL_DATA_NOT_READY);
+        return;
+    }
+    const std::string path = plat::Cp1252ToUtf8(chosen);
+    const size_t s = path.find_last_of('/');
+    m_profile.setString("File", "LastPath", chosen);
+    m_profile.setString("File", "LastName", s == std::string::npos ? chosen : plat::Utf8ToCp1252(path.substr(s + 1)));
+    LoadFirmware(path);
+}
+
+void CMainFrame::PostToPanels(unsigned code) {
+    for (const auto& p : m_pPanels)
+        if (p) plat::postMessage(p->hwnd(), panelMessageId, code, 0);
+}
+
+void CMainFrame::OnLogFile() {
+    QAction* a = Action(ID_LOG_FILE);
+    const bool on = !m_flags.m_bLogFile;
+    m_flags.m_bLogFile = on;
+    if (a) a->setChecked(on);
+}
+
+bool CMainFrame::OnClose() {
+    bool busy = false;
+    for (const auto& p : m_pPanels)
+        if (p && p->HasOpenConnection() && !p->IsIdle()) busy = true;
+    if (busy && Message(this, 61237, plat::ui::MB_YESNO | plat::ui::MB_ICONEXCLAMATION) != plat::ui::IDYES)
+        return false;
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
+    DestroyWindow();
+    event->accept();
+}
+
+void CMainFrame::DestroyWindow() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    const QRect r = geometry();
+    m_profile.setInt("Window", "top", r.top());
+    m_profile.setInt("Window", "left", r.left());
+    m_profile.setInt("Window", "right", r.left() + r.width());
+    m_profile.setInt("Window", "bottom", r.top() + r.height());
+    DestroyPanels();
+}
