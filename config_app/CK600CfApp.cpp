@@ -12,6 +12,7 @@
 #include "CDlg_Trans.h"
 #include "CK600CfView.h"
 #include "CMainFrame.h"
+#include "CfHost.h"
 #include "PropertySheet.h"
 #include "TextCodec.h"
 #include "Trace.h"
@@ -40,12 +41,39 @@ std::string CK600CfApp::StringField(unsigned id, int n) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+namespace {
+
+// The pages' and dialogs' way to the program: the frame's panes, the
+// application's transfers, the document's save question and the view.
+class CfAppHost : public CfHost {
+public:
+    explicit CfAppHost(CK600CfApp& app) : m_app(app) {}
+    int SetStatusText(unsigned indicatorId, const std::string& text) override {
+        return m_app.m_pMainFrame ? m_app.m_pMainFrame->SetStatusText(indicatorId, text) : 0;
+    }
+    int DoRxCfg() override { return m_app.DoRxCfg(); }
+    int DoTxCfg() override { return m_app.DoTxCfg(); }
+    int DoRxDialName() override { return m_app.DoRxDialName(); }
+    int DoTxDialName() override { return m_app.DoTxDialName(); }
+    bool SaveModified() override { return m_app.Doc().SaveModified(); }
+    void MoveDataDocToView() override {
+        if (CK600CfView* view = m_app.GetActiveView()) view->MoveDataDocToView();
+    }
+
+private:
+    CK600CfApp& m_app;
+};
+
+}  // namespace
+
 CK600CfApp::CK600CfApp(bool pbEdition, std::string resDll)
     : m_strResDll(resDll.empty() ? (pbEdition ? "Volmer_B.dll" : "Volmer_A.dll") : std::move(resDll)),
       m_bPbBuild(pbEdition),
       m_doc(*this) {
     g_pApp = this;
     SetPhoneBookBuild(pbEdition);
+    m_pHost = std::make_unique<CfAppHost>(*this);
+    SetCfHost(m_pHost.get());
 }
 
 CK600CfApp::~CK600CfApp() {
@@ -53,6 +81,7 @@ CK600CfApp::~CK600CfApp() {
     if (m_bConnectionSaved) m_nConnection = m_nConnectionSaved;
     if (!m_strRegistryKey.empty()) ProfileSettingsSet();
     if (g_pApp == this) g_pApp = nullptr;
+    if (GetCfHost() == m_pHost.get()) SetCfHost(nullptr);
 }
 
 void CK600CfApp::T(const std::string& text) const {

@@ -12,6 +12,7 @@
 
 #include "CAppData.h"
 #include "CK600CfDoc.h"
+#include "CfHost.h"
 #include "ResourceLibrary.h"
 
 class CMainFrame;
@@ -68,6 +69,7 @@ private:
     void T(const std::string& text) const;
     bool m_bPbBuild;
     CK600CfDoc m_doc;
+    std::unique_ptr<CfHost> m_pHost;  // installed for the pages while the application lives
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<QPrinter> m_printer;
     bool m_bExited = false;

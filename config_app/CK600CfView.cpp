@@ -15,7 +15,9 @@
 #include "CPpE_BasicSignal.h"
 #include "CPpS_AlarmCall.h"
 #include "CPpS_AnswerMachine.h"
+#include "CPpS_Comm.h"
 #include "CPpS_DialFilter.h"
+#include "CPpS_DialName.h"
 #include "CPpS_DialVip.h"
 #include "CPpS_Key.h"
 #include "CPpS_MsnPara.h"
@@ -54,8 +56,8 @@ CK600CfView::PageClasses DefaultClasses() {
         [](CData_All* d) -> PropertyPage* { return new CPpS_AnswerMachine(d); },
         [](CData_All* d) -> PropertyPage* { return new CPpS_Update(d); },
     };
-    c.dialName = nullptr;  // CPpS_DialName
-    c.comm = nullptr;      // CPpS_Comm
+    c.dialName = [](CData_All* d) -> PropertyPage* { return new CPpS_DialName(d); };
+    c.comm = [](CData_All* d) -> PropertyPage* { return new CPpS_Comm(d); };
     return c;
 }
 

@@ -18,9 +18,12 @@
 #include <fstream>
 
 #include "CData_All.h"
+#include "CDlg_Import_NameMsn.h"
+#include "CDlg_Import_NameMsn_Ex.h"
 #include "CK600CfApp.h"
 #include "CK600CfView.h"
 #include "CLayerPP.h"
+#include "CPpS_DialName.h"
 #include "IndicatorBar.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
@@ -200,8 +203,9 @@ int CMainFrame::SetStatusText(unsigned indicatorId, const std::string& text) {
 }
 
 void CMainFrame::DialNameCommand(unsigned id) {
-    // The phone-book page's operations arrive with its class.
-    if (!IsCommandEnabled(id)) return;
+    if (!IsCommandEnabled(id) || !m_pView) return;
+    // Only while the phone-book page is the active page.
+    if (auto* page = dynamic_cast<CPpS_DialName*>(m_pView->GetActivePage())) page->OnCommand(id);
 }
 
 void CMainFrame::OnCommand(unsigned id) {
@@ -280,10 +284,16 @@ void CMainFrame::OnCommand(unsigned id) {
         case ID_TX_DIALNAME:
             m_app.DoTxDialName();
             break;
-        case ID_FILE_IMPORT_DIALNAME:
-        case ID_FILE_IMPORT_DIALNAME_EX:
-            // The import dialogs arrive with their classes.
+        case ID_FILE_IMPORT_DIALNAME: {
+            CDlg_Import_NameMsn dlg(m_app.m_pDataCur, this);
+            dlg.DoModal();
             break;
+        }
+        case ID_FILE_IMPORT_DIALNAME_EX: {
+            CDlg_Import_NameMsn_Ex dlg(m_app.m_pDataCur, this);
+            dlg.DoModal();
+            break;
+        }
         case ID_FILE_EXPORT_DIALNAME:
             OnFileExportDialname();
             break;

@@ -278,7 +278,7 @@ TEST_F(AppTest, AFileWithoutConfigurationIsRefused) {
 
 TEST_F(AppTest, OpeningAFileTakesTheFlagsOfItsOwnTelephone) {
     ASSERT_TRUE(Start(false));
-    app_->m_pDataCur->m_Version.PhoneType = 1;  // K610: answering machine, long MSN names
+    app_->m_pDataCur->m_Version.PhoneType = 1;   // K610: answering machine, long MSN names
     app_->GetActiveView()->MoveDataDocToView();  // the basic page shows the type it stores
     const std::string path = File("k610.Zrn").string();
     ASSERT_TRUE(app_->Doc().OnSaveDocument(path));
@@ -359,10 +359,21 @@ TEST_F(AppTest, DebugFillGivesEveryEntryItsTestNameAndAsksBeforeReplacing) {
 
 TEST_F(AppTest, PhoneBookCommandsNeedThePhoneBookPage) {
     ASSERT_TRUE(Start(true));
+    CK600CfView& view = *app_->GetActiveView();
+    ASSERT_GE(view.m_nPageComm, 0);
+    ASSERT_GE(view.m_nPageDialName, 0);
+    // Another page active: disabled, and nothing happens (no entry dialog opens).
+    ASSERT_TRUE(view.Sheet()->SetActivePage(view.m_apPage[size_t(view.m_nPageComm)]));
+    const size_t entries = app_->m_pDataCur->m_AllDialName.GetCount();
+    ASSERT_GT(entries, 0u);
     for (unsigned id : {3100u, 3101u, 3102u, 5506u, 5508u}) {
         EXPECT_FALSE(Frame().IsCommandEnabled(id)) << id;
-        Frame().OnCommand(id);  // does nothing
+        Frame().OnCommand(id);
     }
+    EXPECT_EQ(app_->m_pDataCur->m_AllDialName.GetCount(), entries);
+    // The phone-book page active, the book neither empty nor full: all enabled.
+    ASSERT_TRUE(view.Sheet()->SetActivePage(view.m_apPage[size_t(view.m_nPageDialName)]));
+    for (unsigned id : {3100u, 3101u, 3102u, 5506u, 5508u}) EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
     for (unsigned id : {2501u, 2502u, 2503u, 2504u, 2510u, 2511u, 2512u, 3103u})
         EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
 }
