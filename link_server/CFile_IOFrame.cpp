@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "PortFailure.h"
 #include "Trace.h"
 
 namespace {
@@ -19,6 +20,7 @@ void T(const std::string& text, const void* data, size_t len) {
 void Refused(const std::string& name, const std::string& path, const std::string& why) {
     std::fprintf(stderr, "Tavrixs: cannot open %s (%s): %s\n", name.c_str(), path.empty() ? "no device" : path.c_str(),
                  why.c_str());
+    plat::recordPortFailure(name, path, why);
 }
 }  // namespace
 
@@ -137,6 +139,7 @@ int CFile_IOFrame::Open(const char* name, unsigned maxFrame, unsigned txCount, u
     m_uiScanCount = m_uiScanPos = 0;
     m_uiFrameLen = 0;
     m_bReadFailed = false;
+    plat::clearPortFailure(m_szName);
     return 1;
 }
 

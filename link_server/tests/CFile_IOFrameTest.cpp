@@ -11,6 +11,7 @@
 
 #include "CFile_IOFrame.h"
 #include "ChildTrace.h"
+#include "PortFailure.h"
 #include "SerialPort.h"
 #include "TempSession.h"
 #include "TestPty.h"
@@ -147,6 +148,23 @@ TEST(CFile_IOFrame, OpenFailuresAreTracedAndLeaveItClosed) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(err.size() >= want.size() && err.compare(err.size() - want.size(), want.size(), want) == 0) << err;
     }
+}
+
+// The reason of a refusal waits in the session folder for the client that
+// asked; an open that succeeds forgets it.
+TEST(CFile_IOFrame, TheReasonOfARefusalIsKeptUntilThePortOpens) {
+    plat::testing::TempSession session;
+    plat::testing::TestPty pty;
+    plat::setSerialDevicePath(4, "/dev/tvx-no-such-tty");
+    {
+        CFile_IOFrame io;
+        ASSERT_EQ(io.Open("COM4", kMaxFrame, 4, 57600, 1, 0, 0), 0);
+    }
+    EXPECT_EQ(plat::portFailure("COM4"), "/dev/tvx-no-such-tty: no such device");
+    plat::setSerialDevicePath(4, pty.slave());
+    CFile_IOFrame io;
+    ASSERT_EQ(io.Open("COM4", kMaxFrame, 4, 57600, 1, 0, 0), 1);
+    EXPECT_EQ(plat::portFailure("COM4"), "");
 }
 
 // A pseudo-terminal counts as a line whose DSR and CTS are on, so the checks

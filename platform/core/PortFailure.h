@@ -1,0 +1,19 @@
+// Why the link server could not open a port, kept in the session folder so
+// that the client program that asked can tell its user (the server itself
+// has no terminal when a client started it). One short line per port name.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// Writes "<device>: <reason>" for port `name` ("COM2"); replaces an older one.
+void recordPortFailure(const std::string& name, const std::string& device, const std::string& reason);
+
+// Forgets the failure of port `name` (after it opened).
+void clearPortFailure(const std::string& name);
+
+// The last recorded failure of port `name`, empty when there is none.
+std::string portFailure(const std::string& name);
+
+}  // namespace plat
