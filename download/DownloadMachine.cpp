@@ -653,7 +653,7 @@ bool DownloadMachine::Step(std::string_view in) {
             return false;
         case DWL_ST_DISPLAY:
             if (DwlIs(in, DWL_ACK)) {
-                m_nRetry = 0;
+                // The text and its held frame share one repeat count.
                 if (m_nNextTenth <= DisplayTarget() / 10) {
                     SendDisplay(m_nNextTenth++);
                 } else {
@@ -715,9 +715,13 @@ bool DownloadMachine::Step(std::string_view in) {
                     return true;
                 }
                 if (m_pConnection && m_pConnection->OpenConnection(kUsbLinkPort, kFirmwareService)) {
+                    // The request anew over the new link; a checksum read-out
+                    // was made before the first request and is not repeated.
                     m_bConfirmed = false;
-                    m_nDwlState = DWL_ST_REQUEST;
-                    Process(MSG_START);
+                    m_nRetry = 0;
+                    SendRequest();
+                    StartTimer(IDT_T3);
+                    m_nDwlState = DWL_ST_CONF;
                 }
                 StartTimer(IDT_T1);
                 return true;
@@ -807,10 +811,10 @@ void DownloadMachine::PollAnswer() {
     const int ok = CheckSoftwareVersions();
     if (generation != m_uiGeneration || m_nDwlState != DWL_ST_POLLING) return;
     if (!ok) {
-        if (m_switches.m_bServerMode) {
-            if (m_switches.m_bLogFile) m_log.Write(IndexText() + " download refused");
-            ResetDownload();
-        }
+        // Refused or declined: the link goes and the panel is idle again, so
+        // the next start polls anew and the file or the panels may change.
+        if (m_switches.m_bServerMode && m_switches.m_bLogFile) m_log.Write(IndexText() + " download refused");
+        ResetDownload();
         return;
     }
     m_view.SetStartText(DwlString(61217));

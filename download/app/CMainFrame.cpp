@@ -301,7 +301,12 @@ bool CMainFrame::LoadFirmware(const std::string& path) {
     const int ok = m_pData->LoadData(path);
     const auto& msgs = m_pData->GetLoadMessages();
     if (!ok) {
-        const std::string why = msgs.empty() ? std::string("Die Datei wurde nicht geladen.") : msgs.front().strText;
+        // The reason and that the firmware before stays; records dropped on
+        // the way do not matter for a file that was not taken.
+        std::string why;
+        for (const dwl::LoadMessage& m : msgs)
+            if (m.nStringId != 61236) why += (why.empty() ? "" : "\n\n") + m.strText;
+        if (why.empty()) why = "Die Datei wurde nicht geladen.";
         plat::ui::MessageBox(this, plat::Utf8ToCp1252(why), plat::Utf8ToCp1252(DwlString(128)), plat::ui::MB_ICONHAND);
     } else {
         int dropped = 0;
