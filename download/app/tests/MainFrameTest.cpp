@@ -153,11 +153,22 @@ TEST_F(MainFrame, APortThatDoesNotOpenNamesThePanelAndLeavesStartDisabled) {
     opens = false;
     profile.setInt("Settings", "Count", 2);
     MakeFrame();
+    EXPECT_TRUE(ui.shown.empty()) << "no box before the window is shown";
+    frame->show();
+    Pump();
+    // One box for both panels, once the window is up.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, plat::Utf8ToCp1252(std::string(DwlString(61224)) + "01, 02"));
+    EXPECT_EQ(ui.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
+    EXPECT_FALSE(frame->Panel(0)->StartButton()->isEnabled());
+    EXPECT_FALSE(frame->Panel(1)->StartButton()->isEnabled());
+    // A port chosen by hand that does not open: that panel's own box.
+    frame->Panel(1)->PortList()->setCurrentIndex(frame->Panel(1)->PortList()->findText("COM7"));
+    frame->Panel(1)->OnSelendokConSelect();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, plat::Utf8ToCp1252(std::string(DwlString(61224)) + "02"));
-    EXPECT_EQ(ui.shown[1].caption, "Flashdesk");
-    EXPECT_EQ(ui.shown[1].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
-    EXPECT_FALSE(frame->Panel(1)->StartButton()->isEnabled());
+    EXPECT_EQ(ui.shown[1].caption, "Flashdesk - Verbindung 02");
+    ui.shown.clear();
     // A firmware loaded enables it again.
     ui.filePaths.push_back(WriteSample("fw.hex"));
     frame->OnFileOpen();
@@ -182,10 +193,10 @@ TEST_F(MainFrame, FileOpenLoadsForAllPanels) {
         EXPECT_TRUE(frame->Panel(i)->StartButton()->isEnabled()) << i;
         EXPECT_EQ(frame->Panel(i)->FileText(), frame->Firmware()->m_strName) << i;
     }
-    // The next dialog starts in the same folder.
+    // The next dialog offers the same file.
     frame->OnFileOpen();
     ASSERT_EQ(ui.fileDialogs.size(), 2u);
-    EXPECT_EQ(ui.fileDialogs[1].fileName, session.root().string() + "/");
+    EXPECT_EQ(ui.fileDialogs[1].fileName, path) << "the last file's name, in its folder";
 
     // A file that is refused is said, and the firmware loaded before stays.
     const std::string bad = (session.root() / "bad.hex").string();
