@@ -74,14 +74,14 @@ void CDownloadDlg::BuildControls() {
     m_pPortList->setMaxVisibleItems(11);
 
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
-    status->setGeometry(108, 4, 226, 58);
+    status->setGeometry(108, 4, 258, 58);
     m_pStart = new QPushButton(QString::fromUtf8(DwlString(61218)), status);
     m_pStart->setGeometry(8, 22, 142, 28);
     m_pStart->setDefault(true);
     m_pStart->setEnabled(false);
     m_pStart->setToolTip(QString::fromUtf8(DwlString(61234)));
     m_pProgress = new QProgressBar(status);
-    m_pProgress->setGeometry(156, 25, 62, 22);
+    m_pProgress->setGeometry(156, 25, 94, 22);
     m_pProgress->setTextVisible(true);
     m_pProgress->setAlignment(Qt::AlignCenter);
     m_pProgress->setFormat(QStringLiteral("%p %"));
@@ -89,16 +89,16 @@ void CDownloadDlg::BuildControls() {
     m_pProgress->setValue(0);
 
     m_pInfo = new QGroupBox(QStringLiteral("Info"), this);
-    m_pInfo->setGeometry(6, 66, 328, 78);
+    m_pInfo->setGeometry(6, 66, 360, 78);
     auto* fileLabel = new QLabel(QStringLiteral("Datei:"), m_pInfo);
     fileLabel->setGeometry(8, 22, 56, 22);
     m_pFile = new QLineEdit(m_pInfo);
-    m_pFile->setGeometry(66, 22, 254, 22);
+    m_pFile->setGeometry(66, 22, 286, 22);
     m_pFile->setReadOnly(true);
     auto* phoneLabel = new QLabel(QStringLiteral("Telefon:"), m_pInfo);
     phoneLabel->setGeometry(8, 48, 56, 22);
     m_pPhone = new QLineEdit(m_pInfo);
-    m_pPhone->setGeometry(66, 48, 254, 22);
+    m_pPhone->setGeometry(66, 48, 286, 22);
     m_pPhone->setReadOnly(true);
     m_pConnect = new QPushButton(QStringLiteral("Verbinden"), this);
     m_pConnect->hide();
@@ -257,8 +257,17 @@ void CDownloadDlg::SetStartText(const std::string& text) {
 }
 
 void CDownloadDlg::SetProgress(int lower, int upper, int position) {
-    m_pProgress->setRange(lower, upper);
-    m_pProgress->setValue(position);
+    if (lower == 0 && upper == 100) {
+        m_pProgress->setRange(0, 100);
+        m_pProgress->setValue(position);
+        return;
+    }
+    // The erase steps: their share on the button, so that the bar fills once,
+    // with the data.
+    const int percent = upper > lower ? (position - lower) * 100 / (upper - lower) : 0;
+    m_pStart->setText(QString::fromUtf8(DwlString(61221)) + QStringLiteral(" %1 %").arg(percent));
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setValue(0);
 }
 
 void CDownloadDlg::ShowFields(const std::string& file, const std::string& telephone) {

@@ -23,7 +23,7 @@ class CStatisticsDlg;
 
 class CDownloadDlg : public plat::ui::Dialog, public DownloadPanelView {
 public:
-    static constexpr int kWidth = 340;
+    static constexpr int kWidth = 372;
     static constexpr int kHeight = 148;
 
     // index 1 to 12; the settings are the program's (section "Settings" + NN).

@@ -306,23 +306,15 @@ QSize CMainFrame::Decoration() const {
 void CMainFrame::TilePanels() {
     int clientWidth = isVisible() ? m_pView->width() : width();
     if (m_bFitToScreen && m_nPanelCount > 0 && m_nPanelWidth > 0) {
-        // Rows by the window's width where they fit the screen; otherwise the
-        // fewest columns whose rows fit it.
+        // Rows by the window's width where they fit the screen; otherwise rows
+        // as wide as the screen takes them.
         const QRect area = ScreenArea();
         const QSize extra = Decoration();
         const auto fits = [&](const PanelTiling& t) {
             return t.width + extra.width() <= area.width() && t.height + extra.height() <= area.height();
         };
         if (!fits(TilePanelPlaces(clientWidth, m_nPanelCount, m_nPanelWidth, m_nPanelHeight))) {
-            const int most = std::max(1, (area.width() - extra.width()) / m_nPanelWidth);
-            int columns = most;
-            for (int c = 1; c < most; ++c) {
-                if (fits(TilePanelPlaces(c * m_nPanelWidth, m_nPanelCount, m_nPanelWidth, m_nPanelHeight))) {
-                    columns = c;
-                    break;
-                }
-            }
-            clientWidth = columns * m_nPanelWidth;
+            clientWidth = std::max(1, (area.width() - extra.width()) / m_nPanelWidth) * m_nPanelWidth;
         }
     }
     const PanelTiling t = TilePanelPlaces(clientWidth, m_nPanelCount, m_nPanelWidth, m_nPanelHeight);

@@ -333,4 +333,80 @@ TEST_F(MainFrame, TwelvePanelsMidDownload) {
     Screenshot(frame->Panel(0), "K600DWL_panel");
 }
 
+// A 1280 x 1024 screen for the whole test.
+class OnAScreen : public MainFrame {
+protected:
+    void SetUp() override {
+        old_ = qgetenv("QT_QPA_PLATFORM");
+        const std::string config = (session.root() / "screen.json").string();
+        std::ofstream(config) << R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+        MainFrame::SetUp();
+    }
+    void TearDown() override {
+        MainFrame::TearDown();
+        qputenv("QT_QPA_PLATFORM", old_);
+    }
+    QByteArray old_;
+};
+
+TEST_F(OnAScreen, TwelveNewPanelsFitTheScreenOnDifferentPorts) {
+    profile.setInt("Settings", "Count", 12);
+    CK600DWLApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    Pump();
+    CMainFrame* f = app.MainFrame();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+    ASSERT_EQ(f->PanelCount(), 12);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(f->frameGeometry()))
+        << f->frameGeometry().width() << "x" << f->frameGeometry().height();
+    EXPECT_EQ(f->frameGeometry().topLeft(), screen.topLeft());
+    // Every panel whole inside the view, none over another.
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(f->View()->rect().contains(f->Panel(i)->geometry())) << i;
+        for (int j = 0; j < i; ++j) EXPECT_FALSE(f->Panel(i)->geometry().intersects(f->Panel(j)->geometry())) << i;
+    }
+    EXPECT_GT(f->Panel(1)->pos().x(), 0) << "rows, not one column";
+    // New panels take the next COM port each; the tenth starts again at COM1.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(f->Panel(i)->PortList()->currentText().toStdString(), "COM" + std::to_string(i % 9 + 1)) << i;
+    EXPECT_EQ(app.Profile().getInt("Settings0C", "ConnectionType", -1), 3);
+    EXPECT_TRUE(ui.shown.empty());
+    Screenshot(f, "K600DWL_twelve_panels_first_layout");
+
+    // "OK / Alles neu" lays them out the same way; stored ports stay.
+    profile.setInt("Settings02", "ConnectionType", 7);
+    f->CountEdit()->setText("12");
+    f->OnOkAllNew();
+    Pump();
+    EXPECT_TRUE(screen.contains(f->frameGeometry()));
+    EXPECT_EQ(f->Panel(1)->PortList()->currentText(), "COM7");
+    EXPECT_EQ(f->Panel(2)->PortList()->currentText(), "COM3");
+    f->close();
+}
+
+TEST_F(OnAScreen, PortsThatDoNotOpenAreToldInOneBoxAfterTheWindowIsShown) {
+    // Records whether the main window was on the screen when a box came.
+    struct Watching : plat::ui::ScriptedServices {
+        int messageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned type) override {
+            windowShown.push_back(owner && owner->window()->isVisible());
+            return ScriptedServices::messageBox(owner, text, caption, type);
+        }
+        std::vector<bool> windowShown;
+    };
+    opens = false;
+    profile.setInt("Settings", "Count", 12);
+    Watching boxes;
+    CK600DWLApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    Pump();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.windowShown[0]);
+    EXPECT_EQ(boxes.shown[0].text,
+              plat::Utf8ToCp1252(std::string(DwlString(61224)) + "01, 02, 03, 04, 05, 06, 07, 08, 09, 0A, 0B, 0C"));
+    app.MainFrame()->close();
+}
+
 }  // namespace
