@@ -315,6 +315,17 @@ TEST(DwlData, SpecialFilesAreRefusedWithoutReading) {
     }
 }
 
+TEST(DwlData, AVersionBlockIsTakenWhateverItsFirstTwoBytes) {
+    fwhex::Image img;
+    fwhex::PutVersion(img, kVersion, "01.02.03", "R1");
+    img.banks[0][VERSION_OFFSET] = 0x00;
+    img.banks[0][VERSION_OFFSET + 1] = 0x00;
+    CData d;
+    ASSERT_EQ(Load(d, fwhex::ToHex(img)), 1);
+    EXPECT_EQ(d.m_VersionInfo.PhoneType, 16);
+    EXPECT_FLOAT_EQ(d.m_VersionInfo.Version, 3.0f);
+}
+
 TEST(DwlData, VersionRecordOfTheImage) {
     CData d;
     ASSERT_EQ(Load(d, File("")), 1);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "DwlUiFixture.h"
@@ -208,6 +210,43 @@ TEST_F(MainFrame, FileOpenLoadsForAllPanels) {
     EXPECT_EQ(ui.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
     EXPECT_TRUE(frame->Firmware()->IsLoaded());
     EXPECT_EQ(frame->windowTitle(), "Flashdesk K600Test.hex");
+}
+
+TEST_F(MainFrame, ARefusedFileIsSaidToBeRefusedAndTheFirmwareBeforeStays) {
+    MakeFrame();
+    links[0]->open = false;
+    ASSERT_TRUE(frame->LoadFirmware(WriteSample("good.hex", 3, "K600 gut")));
+    Pump();
+    // Page 16, lower half: bank 32.
+    const std::string hex = fwhex::ToHex(fwhex::Sample(1, fwhex::SampleVersion(0, 0, "V2.00"), 3, 1000));
+    const std::string bank32 = (session.root() / "bank32.hex").string();
+    std::ofstream(bank32) << hex.substr(0, hex.rfind(":00000001FF")) << ":020000040010EA\n:020000020000FC\n:00000001FF\n";
+    const std::string fifo = (session.root() / "fifo.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {bank32, "Die Datei wählt die Bank 32; ein Telefon hat nur die Bänke 0 bis 31."},
+        // A FIFO without a writer: refused at once, nothing waits for it.
+        {fifo, "Das ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)."},
+        {"/dev/zero", "Das ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.shown.clear();
+        ui.filePaths.push_back(c.path);
+        frame->OnFileOpen();
+        Pump();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const std::string text = plat::Cp1252ToUtf8(ui.shown[0].text);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find("verworfen"), std::string::npos) << text;
+        EXPECT_NE(text.find("Die Datei wurde nicht geladen; die bisherige Firmware bleibt gültig."), std::string::npos)
+            << text;
+        EXPECT_EQ(frame->Firmware()->m_strName, "K600 gut");
+        EXPECT_TRUE(frame->Panel(0)->StartButton()->isEnabled());
+    }
 }
 
 TEST_F(MainFrame, RecordsOutsideTheBankAreReportedOncePerLoad) {
