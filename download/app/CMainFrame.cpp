@@ -349,12 +349,22 @@ void CMainFrame::FitWindow() {
     // Tiled for this size now: the user's own width from here on.
     m_bFitToScreen = false;
     TilePanels();
+    m_bPlacing = true;
     KeepTitleOnScreen();
     m_bSizing = false;
 }
 
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager frames the window after it is shown.
+    if (m_bPlacing && !m_bSizing) KeepTitleOnScreen();
+}
+
 void CMainFrame::KeepTitleOnScreen() {
-    // The frame (title bar included) starts inside the screen's work area.
+    // The frame (title bar included) starts inside the screen's work area;
+    // once it is known (framed), the window is placed and left to the user.
+    if (!m_bPlacing) return;
+    if (isVisible() && frameGeometry() != geometry()) m_bPlacing = false;
     const QRect area = ScreenArea();
     const QRect f = frameGeometry();
     const int dx = std::max(0, area.left() - f.left());
@@ -369,6 +379,11 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] {
         KeepTitleOnScreen();
         ReportOpenFailures();
+    });
+    // A window manager that frames late; after that the place is the user's.
+    QTimer::singleShot(500, this, [this] {
+        KeepTitleOnScreen();
+        m_bPlacing = false;
     });
 }
 

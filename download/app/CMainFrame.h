@@ -62,6 +62,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
@@ -89,6 +90,7 @@ private:
     bool m_bFitPending = false;
     bool m_bFitToScreen = false;  // the next tiling picks rows that fit the screen
     bool m_bReportPending = false;
+    bool m_bPlacing = false;  // fitted, the window manager's frame not yet seen
     bool m_bDestroyed = false;
     std::function<void()> m_about;
     std::vector<QAction*> m_actions;

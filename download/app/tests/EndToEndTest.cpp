@@ -131,6 +131,13 @@ TEST_F(EndToEnd, ADeclinedDownloadReleasesTheLinkAndTheNextStartStarts) {
         << two.Log();
     ASSERT_TRUE(frame->LoadFirmware(Sample(session.root() / "old.hex", "V1.00", "K600 alt")));
     Pump();
+    const auto disconnects = [&two] {
+        const std::string log = two.Log();
+        size_t n = 0;
+        for (size_t at = log.find("DISCONNECT"); at != std::string::npos; at = log.find("DISCONNECT", at + 1)) ++n;
+        return n;
+    };
+    const size_t before = disconnects();
     ui.answers.push_back(plat::ui::IDNO);
     a->StartButton()->click();
     ASSERT_TRUE(plat::testing::pumpUntil([&] { return !ui.shown.empty(); }, 20000)) << two.Log();
@@ -141,7 +148,7 @@ TEST_F(EndToEnd, ADeclinedDownloadReleasesTheLinkAndTheNextStartStarts) {
     EXPECT_EQ(a->StartButton()->text().toStdString(), DwlString(61218));
     EXPECT_TRUE(a->PortList()->isEnabled());
     ASSERT_TRUE(ServerGone(10000)) << two.Log();
-    EXPECT_TRUE(plat::testing::pumpUntil([&] { return two.LogHas("DISCONNECT"); }, 5000)) << two.Log();
+    EXPECT_TRUE(plat::testing::pumpUntil([&] { return disconnects() > before; }, 5000)) << two.Log();
     Pump();
     Screenshot(frame.get(), "K600DWL_after_declined_download");
     // Another file and other panels may be chosen again.
