@@ -1,6 +1,7 @@
 // The main frame offscreen: settings at the first start, the number of panels,
 // the port lists per mode, the file open for all panels, the log switch and
 // the question on closing.
+#include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
-#include <sys/stat.h>
 
 #include <fstream>
 
@@ -220,7 +220,8 @@ TEST_F(MainFrame, ARefusedFileIsSaidToBeRefusedAndTheFirmwareBeforeStays) {
     // Page 16, lower half: bank 32.
     const std::string hex = fwhex::ToHex(fwhex::Sample(1, fwhex::SampleVersion(0, 0, "V2.00"), 3, 1000));
     const std::string bank32 = (session.root() / "bank32.hex").string();
-    std::ofstream(bank32) << hex.substr(0, hex.rfind(":00000001FF")) << ":020000040010EA\n:020000020000FC\n:00000001FF\n";
+    std::ofstream(bank32) << hex.substr(0, hex.rfind(":00000001FF"))
+                          << ":020000040010EA\n:020000020000FC\n:00000001FF\n";
     const std::string fifo = (session.root() / "fifo.hex").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
