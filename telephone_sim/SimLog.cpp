@@ -20,7 +20,7 @@ SimLog::~SimLog() {
 }
 
 void SimLog::Line(const std::string& what, const uint8_t* data, size_t len) {
-    if (m_quiet || !m_file) return;
+    if (!m_file || (m_quiet && !m_own)) return;
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
     std::tm tm{};

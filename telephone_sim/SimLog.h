@@ -12,12 +12,14 @@ namespace tsim {
 class SimLog {
 public:
     // Writes to the file (appending), or to stderr when path is empty; quiet
-    // when the file cannot be opened or after SetQuiet.
+    // when the file cannot be opened (Ok() false).
     explicit SimLog(const std::string& path = {});
     ~SimLog();
     SimLog(const SimLog&) = delete;
     SimLog& operator=(const SimLog&) = delete;
 
+    bool Ok() const { return m_file != nullptr; }
+    // Quiet silences standard error only; a log file is always written.
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     // "[hh:mm:ss.mmm] <what>" and, with data, " xx xx ...".
     void Line(const std::string& what, const uint8_t* data = nullptr, size_t len = 0);
