@@ -23,7 +23,8 @@ public:
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     // "[hh:mm:ss.mmm] <what>" and, with data, " xx xx ...".
     void Line(const std::string& what, const uint8_t* data = nullptr, size_t len = 0);
-    // "RX"/"TX", the frame decoded ("S01 CONNECT") and its bytes.
+    // "RX"/"TX", the frame decoded ("S01 CONNECT") and its bytes, a PIN
+    // block's digits and the frame's checksum masked.
     void Frame(const char* dir, const uint8_t* frame, size_t len, const std::string& note = {});
 
 private:

@@ -185,6 +185,13 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
         prog.Tell("send 2 " + hex);
         EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{Frame(2, CTRL_DATA, bytes)}));
     }
+    // A PIN block on the configuration service.
+    f = Frame(1, CTRL_CONNECT);
+    ASSERT_EQ(io.Write(f.data(), f.size()), f.size());
+    ASSERT_EQ(ReadFrames(io, 1).size(), 1u);
+    f = Frame(1, CTRL_DATA, {0x18, 0x01, 0x04, '7', '3', '9', '1'});
+    ASSERT_EQ(io.Write(f.data(), f.size()), f.size());
+    EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{f}));
     prog.Tell("quit");
     EXPECT_EQ(prog.Wait(), 0);
 
@@ -192,9 +199,12 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string log = ss.str();
-    for (const char* line : {"RX S02 CONNECT: 01 02 FD 01 01 01", "TX S02 CONNECT_ACK: 01 02 FD 02 02 01",
-                             "TX S02 DATA (corrupt checksum):", "RX S02 DATA: 01 02 FD 04 0D 11 13"})
+    for (const char* line :
+         {"RX S02 CONNECT: 01 02 FD 01 01 01", "TX S02 CONNECT_ACK: 01 02 FD 02 02 01",
+          "TX S02 DATA (corrupt checksum):", "RX S02 DATA: 01 02 FD 04 0D 11 13",
+          "RX S01 DATA: 01 01 FE 04 18 01 04 ** ** ** ** ** **", "TX S01 DATA: 01 01 FE 04 18 01 04 ** ** ** ** ** **"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("37 33 39 31"), std::string::npos) << log;
 }
 
 TEST(TelephoneProgram, ServesAUsbDeviceAndIsUnplugged) {
