@@ -134,12 +134,16 @@ protected:
         ASSERT_NE(page, nullptr);
 
         const std::string notRegular = Cp(" ist keine gewöhnliche Datei und kann nicht geöffnet werden.");
-        const struct {
+        const std::string unreadable = File("unreadable.Zrn").string();
+        std::filesystem::copy_file(good_, unreadable);
+        ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+        struct Case {
             const char* name;
             std::string path;
             std::string message;
             int lock;  // held by another process while it opens
-        } cases[] = {
+        };
+        std::vector<Case> cases = {
             {"locked by another program", locked,
              Cp(" wird von einem anderen Programm benutzt und kann nicht gelesen werden."), LOCK_EX},
             {"shared lock: the reader's own lock fails", locked, Cp(" kann nicht gelesen werden."), LOCK_SH},
@@ -149,6 +153,9 @@ protected:
             {"endless device", "/dev/zero", notRegular, 0},
             {"missing", File("missing.Zrn").string(), Cp(" kann nicht geöffnet werden."), 0},
         };
+        // Root reads a file without read permission all the same.
+        if (::geteuid() != 0)
+            cases.push_back({"no read permission", unreadable, Cp(" kann nicht geöffnet werden."), 0});
         for (bool byDrop : {false, true}) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(std::string(c.name) + (byDrop ? ", dropped" : ", Datei / Öffnen"));
