@@ -144,8 +144,8 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     m_frame->UpdateDialNameCount();
     m_frame->show();
     m_frame->OnMove();
-    if (CK600CfView* view = GetActiveView()) view->MoveDataViewToDoc();
-    *m_pDataSaved = *m_pDataCur;
+    // The saved copy already holds what the pages stored (the document's open
+    // and new steps).
     *m_pDataTrans = *m_pDataCur;
     if (m_bKavlin && m_strOem == "ZARNU") DoKavlin();
     return true;
