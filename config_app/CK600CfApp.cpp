@@ -11,6 +11,7 @@
 #include "CDlg_Pin.h"
 #include "CDlg_Trans.h"
 #include "CK600CfView.h"
+#include "CListCtrl_RepBar.h"
 #include "CMainFrame.h"
 #include "CfHost.h"
 #include "PropertySheet.h"
@@ -97,6 +98,7 @@ std::string CK600CfApp::GetAppTitle() const {
 
 bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     m_args = args;
+    SetRepBarTrace(&TraceLine);  // the pages' lists trace into the program's file
     if (!m_hResDll.load(m_strResDll)) {
         MessageBox(nullptr, "error loading resource-dll!", {}, MB_OK | MB_ICONHAND);
         return false;
