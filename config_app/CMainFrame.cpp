@@ -14,8 +14,9 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "CData_All.h"
 #include "CDlg_Import_NameMsn.h"
@@ -24,6 +25,7 @@
 #include "CK600CfView.h"
 #include "CLayerPP.h"
 #include "CPpS_DialName.h"
+#include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
@@ -31,6 +33,7 @@
 #include "TextCodec.h"
 #include "Trace.h"
 #include "UiServices.h"
+#include "UserFile.h"
 #include "WidgetWindow.h"
 
 using namespace plat::ui;
@@ -323,6 +326,26 @@ void CMainFrame::UpdateDialNameCount() {
     SetStatusText(ID_INDICATOR_DIALNAME, text + std::to_string(m_app.m_pDataCur->m_AllDialName.GetCount()));
 }
 
+// Why a file could not be written, as the user reads it (UTF-8).
+static const char* WriteReason(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "kein Platz mehr auf dem Datenträger";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "keine Berechtigung";
+        case ENOENT:
+        case ENOTDIR:
+            return "Ordner nicht vorhanden";
+        case EISDIR:
+            return "ein Ordner dieses Namens ist vorhanden";
+        default:
+            return "Schreibfehler";
+    }
+}
+
 void CMainFrame::OnFileExportDialname() {
     T("OnFileExportDialname()");
     FileDialogRequest req;
@@ -336,11 +359,16 @@ void CMainFrame::OnFileExportDialname() {
     CData_LstData& lst = m_app.m_pDataCur->m_AllDialName.Lst();
     for (CData* rec = lst.GetFirst(); rec; rec = lst.GetNext())
         text += rec->GetText(0) + "\t" + rec->GetText(1) + "\r\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out)
-        MessageBox(this, "Die Datei " + path + " konnte nicht geschrieben werden.", {}, MB_OK | MB_ICONEXCLAMATION);
+    // Written beside the old file and renamed over it: a failed write leaves
+    // the old file whole.
+    int error = 0;
+    if (!plat::writeUserFile(path, text, &error)) {
+        T("OnFileExportDialname() " + path + ": " + std::strerror(error));
+        MessageBox(this,
+                   "Die Datei " + path + " konnte nicht geschrieben werden (" + plat::Utf8ToCp1252(WriteReason(error)) +
+                       ")." + plat::Utf8ToCp1252(" Eine vorhandene Datei ist unverändert."),
+                   {}, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CMainFrame::OnFileDebugDialnameFill() {

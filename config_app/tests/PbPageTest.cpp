@@ -1,14 +1,18 @@
+#include <sys/stat.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -25,6 +29,7 @@
 #include "CPpS_Comm.h"
 #include "CPpS_DialName.h"
 #include "CfHost.h"
+#include "Cp1252.h"
 #include "PropertySheet.h"
 #include "TextCodec.h"
 
@@ -499,6 +504,115 @@ TEST_F(ImportDialogTest, ExtendedImportWithRangeChecks) {
     dlg.Item<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(Names(data_), (std::vector<std::string>{"Anna", "Bert"}));
+}
+
+TEST_F(ImportDialogTest, AnImportThatTakesNoEntryKeepsTheBookAndSaysSo) {
+    AddEntry(data_, "Old", "1");
+    // Name TAB number, with the default number column 3.
+    const std::string path = WriteFile("Anna\t0301\r\nBert\t0402\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_PATH)->setText(QString::fromStdString(path));
+    dlg.Item<QPushButton>(IDOK)->click();
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("wurde kein Eintrag übernommen (2 Zeilen ohne Name oder "
+                                                        "Nummer in den gewählten Spalten). Das Telefonbuch bleibt "
+                                                        "unverändert.")),
+              std::string::npos)
+        << ui_.shown[0].text;
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"}));
+    EXPECT_TRUE(calls_.empty());  // no save question either
+}
+
+TEST_F(ImportDialogTest, ChoosingTheOwnExportProposesItsColumnsAndTheReportCounts) {
+    AddEntry(data_, "Old", "1");
+    const std::string path = WriteFile("Anna M\xFCller\t0301\r\nBert\t0402\r\nnur ein Name\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnInitDialog();
+    dlg.show();
+    ui_.filePaths.push_back(path);
+    dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
+    EXPECT_EQ(dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_NUMBER_COLUMN)->text(), "2");
+    EXPECT_EQ(dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_NAME_COLUMN)->text(), "1");
+    dlg.Item<QPushButton>(IDOK)->click();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Anna M\xFCller", "Bert"}));
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, plat::Utf8ToCp1252("2 Einträge übernommen, 1 Zeile übersprungen."));
+    EXPECT_EQ(ui_.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONINFORMATION));
+
+    // A file with three columns keeps the default.
+    CDlg_Import_NameMsn_Ex ext(&data_);
+    ASSERT_TRUE(ext.Create());
+    ext.OnInitDialog();
+    ui_.filePaths.push_back(WriteFile("Anna\tFirma\t0301\r"));
+    ext.Item<QPushButton>(CDlg_Import_NameMsn_Ex::IDC_BROWSE)->click();
+    EXPECT_EQ(ext.Item<QLineEdit>(CDlg_Import_NameMsn_Ex::IDC_NUMBER_COLUMN)->text(), "3");
+}
+
+TEST_F(ImportDialogTest, ScreenshotOfTheReport) {
+    const std::string path = WriteFile(
+        "\xEF\xBB\xBFName\tNummer\r\nJ\xC3\xB6rg M\xC3\xBCller\t0301\r\n\xC5\x81ukasz "
+        "Nowak\t0402\r\nohne Nummer\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnInitDialog();
+    dlg.show();
+    ui_.filePaths.push_back(path);
+    dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_FIRST_LINE)->setText("2");
+    dlg.Item<QPushButton>(IDOK)->click();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"J\xF6rg M\xFCller", "ukasz Nowak"}));
+    EXPECT_EQ(ui_.shown[0].text,
+              plat::Utf8ToCp1252("2 Einträge übernommen, 1 Zeile übersprungen.\nDiese Zeichen gibt es im Telefon "
+                                 "nicht; sie wurden in den Namen ausgelassen: U+0141"));
+    // The box as the program shows it.
+    QMessageBox box(&dlg);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(plat::cp1252ToQString(ui_.shown[0].caption));
+    box.setText(plat::cp1252ToQString(ui_.shown[0].text));
+    box.addButton("OK", QMessageBox::AcceptRole);
+    box.show();
+    screenshot(&box, "ImportReport");
+}
+
+TEST_F(ImportDialogTest, WhatIsNotARegularFileIsRefusedByBothImports) {
+    const std::string dir = std::string(TVX_SCREENSHOT_DIR) + "/../import-special";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, fifo, std::string("/dev/zero")}) {
+        for (bool extended : {false, true}) {
+            ui_.shown.clear();
+            AddEntry(data_, "Old", "1");
+            std::unique_ptr<CDlg_ImportBase> dlg;
+            if (extended)
+                dlg = std::make_unique<CDlg_Import_NameMsn_Ex>(&data_);
+            else
+                dlg = std::make_unique<CDlg_Import_NameMsn>(&data_);
+            ASSERT_TRUE(dlg->Create());
+            dlg->OnInitDialog();
+            dlg->show();
+            dlg->Item<QLineEdit>(CDlg_ImportBase::IDC_PATH)->setText(QString::fromStdString(path));
+            dlg->Item<QPushButton>(IDOK)->click();
+            EXPECT_TRUE(dlg->isVisible()) << path;
+            ASSERT_EQ(ui_.shown.size(), 1u) << path;
+            EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252(" ist keine Datei, sondern ein Ordner oder ein Gerät, "
+                                                                "und kann nicht importiert werden.")),
+                      std::string::npos)
+                << ui_.shown[0].text;
+            EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"})) << path;
+            EXPECT_TRUE(calls_.empty());
+            data_.m_AllDialName.Lst().DeleteFrom(0);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 class CommPageTest : public PbPageTest {
