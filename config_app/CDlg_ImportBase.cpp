@@ -1,5 +1,6 @@
 #include "CDlg_ImportBase.h"
 
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -27,10 +28,16 @@ CDlg_ImportBase::CDlg_ImportBase(unsigned templateId, const char* traceTag, bool
                                  QWidget* parent)
     : TemplateDialog(templateId, parent), m_pData(pData), m_traceTag(traceTag), m_bExtended(extended) {}
 
+CDlg_ImportBase::~CDlg_ImportBase() {
+    // The path edit loses the focus while the dialog goes.
+    if (auto* path = Item<QLineEdit>(IDC_PATH)) QObject::disconnect(path, nullptr, this, nullptr);
+}
+
 bool CDlg_ImportBase::OnInitDialog() {
     TemplateDialog::OnInitDialog();
     plat::ui::OnClicked(this, IDC_BROWSE, [this] { OnBrowse(); });
-    plat::ui::OnKillFocus(this, IDC_PATH, [this] { ProposeColumns(); });
+    if (auto* path = Item<QLineEdit>(IDC_PATH))
+        QObject::connect(path, &QLineEdit::editingFinished, this, [this] { ProposeColumns(); });
     return true;
 }
 

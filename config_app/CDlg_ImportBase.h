@@ -22,6 +22,7 @@ public:
     static constexpr int IDC_MAX_ENTRIES = 1631;
     static constexpr int IDC_NUMBER_COLUMN = 1610;
 
+    ~CDlg_ImportBase() override;
     bool OnInitDialog() override;
 
     CData_All* m_pData;  // not owned

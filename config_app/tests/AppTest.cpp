@@ -1,14 +1,22 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
 #include "AppFixture.h"
 #include "CData_All.h"
 #include "CDlg_About.h"
+#include "CDlg_ImportBase.h"
 #include "CDlg_Version.h"
 #include "CK600CfView.h"
+#include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "Settings.h"
 #include "TextCodec.h"
@@ -321,6 +329,97 @@ TEST_F(AppTest, ExportWritesNameTabNumberInCodePage1252) {
     Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_NE(ui_.shown[0].text.find("nicht geschrieben"), std::string::npos);
+}
+
+TEST_F(AppTest, TheOwnExportImportsBackWithEveryEntry) {
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 30; ++i)
+        AddEntry(d, i, "Name " + std::to_string(100 + i) + (i % 2 ? " M\xFCller" : ""), "0301" + std::to_string(i));
+    d.SortDialName();
+    std::vector<std::string> before;
+    for (int i = 0; i < 30; ++i) before.push_back(d.m_AllDialName.Lst().Find(i)->GetText(0));
+    const std::string path = File("book.txt").string();
+    ui_.filePaths = {path};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    AddEntry(d, 0, "Other", "1");
+
+    for (unsigned command : {CMainFrame::ID_FILE_IMPORT_DIALNAME, CMainFrame::ID_FILE_IMPORT_DIALNAME_EX}) {
+        ui_.shown.clear();
+        ui_.filePaths = {path};
+        ui_.answers = {IDNO};  // the save question of the changed book
+        QTimer::singleShot(0, [] {
+            auto* dlg = dynamic_cast<CDlg_ImportBase*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->Item<QPushButton>(CDlg_ImportBase::IDC_BROWSE)->click();
+            dlg->Item<QPushButton>(IDOK)->click();
+        });
+        Frame().OnCommand(command);
+        ASSERT_EQ(d.m_AllDialName.GetCount(), 30u) << command;
+        for (int i = 0; i < 30; ++i) EXPECT_EQ(d.m_AllDialName.Lst().Find(i)->GetText(0), before[size_t(i)]);
+        ASSERT_FALSE(ui_.shown.empty());
+        EXPECT_EQ(ui_.shown.back().text, plat::Utf8ToCp1252("30 Einträge übernommen, 0 Zeilen übersprungen."));
+    }
+}
+
+// A tmpfs of 64 KiB where the test may mount one; empty otherwise.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& dir) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 &&
+                   std::system(("mount -t tmpfs -o size=64k tmpfs '" + dir_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount -l '" + dir_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the disk up to its last byte.
+    void Fill() const {
+        std::ofstream fill(dir_ / "fill", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 128 && fill; ++i) fill.write(block.data(), std::streamsize(block.size()));
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(AppTest, AnExportToAFullDiskKeepsTheOldFileAndSaysSo) {
+    SmallDisk disk(File("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 250; ++i) AddEntry(d, i, "Eintrag " + std::to_string(i), std::string(20, '1'));
+    const std::string path = File("small/book.txt").string();
+    const std::string old = "A\t1\r\nB\t2\r\nC\t3\r\nD\t4\r\nE\t5\r\n";
+    std::ofstream(path, std::ios::binary) << old;
+    disk.Fill();
+    ui_.filePaths = {path};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    EXPECT_EQ(Slurp(path), old);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, plat::Utf8ToCp1252("Die Datei " + path +
+                                                    " konnte nicht geschrieben werden (kein Platz mehr auf dem "
+                                                    "Datenträger). Eine vorhandene Datei ist unverändert."));
+    // Nothing of the attempt is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(File("small"))) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);  // the old file and the filler
+}
+
+TEST_F(AppTest, AnExportOverAFolderIsRefused) {
+    ASSERT_TRUE(Start(true));
+    std::filesystem::create_directories(File("folder.txt"));
+    ui_.filePaths = {File("folder.txt").string()};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("ein Ordner dieses Namens ist vorhanden")), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(File("folder.txt")));
 }
 
 TEST_F(AppTest, DebugFillGivesEveryEntryItsTestNameAndAsksBeforeReplacing) {
