@@ -1,10 +1,14 @@
 #include <sys/stat.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -332,11 +336,55 @@ TEST_F(PbPageTest, FindSearchesNamesAndNumbersBothWays) {
     find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("rt");
     next->click();
     EXPECT_EQ(list_->GetSelectedRow(), 1);  // Bert, case-sensitive substring
+    EXPECT_TRUE(ui_.shown.empty());
     find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("zzz");
     next->click();
-    EXPECT_EQ(list_->GetSelectedRow(), 1);  // not found: the row stays
+    EXPECT_EQ(list_->GetSelectedRow(), 1);  // not found: the row stays, and the user is told
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "\"zzz\" wurde nicht gefunden.");
+    EXPECT_EQ(ui_.shown[0].caption, "Suchen");
     find->Item<QPushButton>(CDlg_Find::IDC_CLOSE)->click();
     EXPECT_EQ(page_->FindDialog(), nullptr);
+}
+
+TEST_F(PbPageTest, TheFoundRowShowsWhileTheFindDialogIsActive) {
+    for (const char* name : {"Anna", "Bert", "Carl", "Dora", "Emil"}) AddEntry(data_, name, "0301");
+    ShowPage();
+    page_->OnCommand(5508);
+    CDlg_Find* find = page_->FindDialog();
+    ASSERT_NE(find, nullptr);
+    // The two options the search does not use are shown disabled.
+    for (int id : {CDlg_Find::IDC_FLAG1, CDlg_Find::IDC_FLAG2}) EXPECT_FALSE(find->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_EQ(plat::qStringToCp1252(find->Item<QAbstractButton>(CDlg_Find::IDC_FLAG2)->text()),
+              plat::Utf8ToCp1252("Groß-/Kleinschreibung"));
+    find->activateWindow();
+    auto* edit = find->Item<QLineEdit>(CDlg_Find::IDC_TEXT);
+    edit->setFocus();
+    edit->setText("Dor");
+    find->Item<QPushButton>(CDlg_Find::IDC_FIND_NEXT)->click();
+    ASSERT_EQ(list_->GetSelectedRow(), 3);
+    // The focus is the active find dialog's, not the list's (the offscreen
+    // platform activates no window, so the list gives it up here).
+    list_->clearFocus();
+    ASSERT_FALSE(list_->hasFocus());
+    // The row is drawn selected although the list is not in the active window.
+    const QImage shown = list_->viewport()->grab().toImage();
+    const QRect row = list_->visualItemRect(list_->topLevelItem(3));
+    const QColor highlight = list_->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(shown.pixelColor(row.right() - 2, row.center().y()), highlight);
+    EXPECT_NE(shown.pixelColor(row.right() - 2, list_->visualItemRect(list_->topLevelItem(1)).center().y()), highlight);
+
+    // The page with the find dialog over it, as the user sees both.
+    QImage image = sheet_->grab().toImage();
+    QPainter painter(&image);
+    const QImage dialog = find->grab().toImage();
+    const QPoint at(image.width() - dialog.width() - 8, image.height() - dialog.height() - 8);
+    painter.drawImage(at, dialog);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at - QPoint(1, 1), dialog.size() + QSize(1, 1)));
+    painter.end();
+    QDir().mkpath(TVX_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(TVX_SCREENSHOT_DIR) + "/FindWithHit.png"));
 }
 
 TEST_F(PbPageTest, EntryDialogFieldsAndEditionRules) {
