@@ -411,6 +411,15 @@ TEST_F(PbPageTest, EntryDialogFieldsAndEditionRules) {
         EXPECT_EQ(dlg.Item<QSlider>(CDlg_DialName::IDC_LOUD)->maximum(), 6);
         EXPECT_EQ(melody->count(), c.melodyCount <= 12 ? 12 : 22);
         EXPECT_EQ(melody->currentIndex(), 1);
+        // Each melody reads as the list's column names it.
+        CData_DialName probe;
+        for (int v = 0; v < melody->count(); ++v) {
+            probe.MelodyExt = v;
+            const std::string item = plat::qStringToCp1252(melody->itemText(v));
+            EXPECT_EQ(item, v < 2 ? probe.GetText(3) : "Melodie " + probe.GetText(3)) << v;
+        }
+        EXPECT_EQ(melody->itemText(0), "aus");
+        EXPECT_EQ(melody->itemText(2), "Melodie 1");
         if (c.msnGo) {
             ASSERT_EQ(msn->count(), 11);
             EXPECT_EQ(plat::qStringToCp1252(msn->itemText(0)), plat::loadResString(282));
