@@ -166,12 +166,13 @@ void CDlg_ImportBase::DoImport(plat::ui::DataExchange& dx) {
     }
     const ImportResult result = Run(file);
     if (result.entries.empty()) {
-        dx.Fail(GetDlgItem(IDC_NUMBER_COLUMN),
-                plat::Utf8ToCp1252("Aus der Datei ") + Quoted(m_strPath) +
-                    plat::Utf8ToCp1252(" wurde kein Eintrag übernommen (") +
-                    Counted(size_t(result.stats.skippedLines), "Zeile", "Zeilen") +
-                    plat::Utf8ToCp1252(" ohne Name oder Nummer in den gewählten Spalten). Das Telefonbuch bleibt "
-                                       "unverändert."));
+        const std::string why = result.stats.skippedLines > 0
+                                    ? " (" + Counted(size_t(result.stats.skippedLines), "Zeile", "Zeilen") +
+                                          plat::Utf8ToCp1252(" ohne Name oder Nummer in den gewählten Spalten)")
+                                    : plat::Utf8ToCp1252(" (ab der ersten Zeile steht nichts darin)");
+        dx.Fail(GetDlgItem(IDC_NUMBER_COLUMN), plat::Utf8ToCp1252("Aus der Datei ") + Quoted(m_strPath) +
+                                                   plat::Utf8ToCp1252(" wurde kein Eintrag übernommen") + why +
+                                                   plat::Utf8ToCp1252(". Das Telefonbuch bleibt unverändert."));
         return;
     }
     CfHost* host = GetCfHost();

@@ -582,6 +582,16 @@ TEST_F(ImportDialogTest, AnImportThatTakesNoEntryKeepsTheBookAndSaysSo) {
         << ui_.shown[0].text;
     EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"}));
     EXPECT_TRUE(calls_.empty());  // no save question either
+
+    ui_.shown.clear();
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_PATH)->setText(QString::fromStdString(WriteFile("")));
+    dlg.Item<QPushButton>(IDOK)->click();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("wurde kein Eintrag übernommen (ab der ersten Zeile steht "
+                                                        "nichts darin). Das Telefonbuch bleibt unverändert.")),
+              std::string::npos)
+        << ui_.shown[0].text;
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"}));
 }
 
 TEST_F(ImportDialogTest, ChoosingTheOwnExportProposesItsColumnsAndTheReportCounts) {
