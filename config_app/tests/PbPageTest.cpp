@@ -486,6 +486,11 @@ TEST_F(PbPageTest, NumberConversionDialogEnablesByMode) {
 
 class ImportDialogTest : public PbPageTest {
 protected:
+    static void Open(CDlg_ImportBase& dlg) {
+        ASSERT_TRUE(dlg.Create());
+        dlg.OnInitDialog();
+        dlg.show();
+    }
     std::string WriteFile(const std::string& bytes) {
         const std::string path = std::string(TVX_SCREENSHOT_DIR) + "/../import-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
@@ -568,9 +573,7 @@ TEST_F(ImportDialogTest, AnImportThatTakesNoEntryKeepsTheBookAndSaysSo) {
     // Name TAB number, with the default number column 3.
     const std::string path = WriteFile("Anna\t0301\r\nBert\t0402\r\n");
     CDlg_Import_NameMsn dlg(&data_);
-    ASSERT_TRUE(dlg.Create());
-    dlg.OnInitDialog();
-    dlg.show();
+    Open(dlg);
     dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_PATH)->setText(QString::fromStdString(path));
     dlg.Item<QPushButton>(IDOK)->click();
     EXPECT_TRUE(dlg.isVisible());
@@ -598,9 +601,7 @@ TEST_F(ImportDialogTest, ChoosingTheOwnExportProposesItsColumnsAndTheReportCount
     AddEntry(data_, "Old", "1");
     const std::string path = WriteFile("Anna M\xFCller\t0301\r\nBert\t0402\r\nnur ein Name\r\n");
     CDlg_Import_NameMsn dlg(&data_);
-    ASSERT_TRUE(dlg.Create());
-    dlg.OnInitDialog();
-    dlg.show();
+    Open(dlg);
     ui_.filePaths.push_back(path);
     dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
     EXPECT_EQ(dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_NUMBER_COLUMN)->text(), "2");
@@ -614,8 +615,7 @@ TEST_F(ImportDialogTest, ChoosingTheOwnExportProposesItsColumnsAndTheReportCount
 
     // A file with three columns keeps the default.
     CDlg_Import_NameMsn_Ex ext(&data_);
-    ASSERT_TRUE(ext.Create());
-    ext.OnInitDialog();
+    Open(ext);
     ui_.filePaths.push_back(WriteFile("Anna\tFirma\t0301\r"));
     ext.Item<QPushButton>(CDlg_Import_NameMsn_Ex::IDC_BROWSE)->click();
     EXPECT_EQ(ext.Item<QLineEdit>(CDlg_Import_NameMsn_Ex::IDC_NUMBER_COLUMN)->text(), "3");
@@ -626,9 +626,7 @@ TEST_F(ImportDialogTest, ScreenshotOfTheReport) {
         "\xEF\xBB\xBFName\tNummer\r\nJ\xC3\xB6rg M\xC3\xBCller\t0301\r\n\xC5\x81ukasz "
         "Nowak\t0402\r\nohne Nummer\r\n");
     CDlg_Import_NameMsn dlg(&data_);
-    ASSERT_TRUE(dlg.Create());
-    dlg.OnInitDialog();
-    dlg.show();
+    Open(dlg);
     ui_.filePaths.push_back(path);
     dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
     dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_FIRST_LINE)->setText("2");
@@ -663,9 +661,7 @@ TEST_F(ImportDialogTest, WhatIsNotARegularFileIsRefusedByBothImports) {
                 dlg = std::make_unique<CDlg_Import_NameMsn_Ex>(&data_);
             else
                 dlg = std::make_unique<CDlg_Import_NameMsn>(&data_);
-            ASSERT_TRUE(dlg->Create());
-            dlg->OnInitDialog();
-            dlg->show();
+            Open(*dlg);
             dlg->Item<QLineEdit>(CDlg_ImportBase::IDC_PATH)->setText(QString::fromStdString(path));
             dlg->Item<QPushButton>(IDOK)->click();
             EXPECT_TRUE(dlg->isVisible()) << path;
