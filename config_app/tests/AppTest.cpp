@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -13,9 +15,12 @@
 #include "AppFixture.h"
 #include "CData_All.h"
 #include "CDlg_About.h"
+#include "CDlg_Find.h"
 #include "CDlg_ImportBase.h"
 #include "CDlg_Version.h"
 #include "CK600CfView.h"
+#include "CListCtrl_RepBar.h"
+#include "CPpS_DialName.h"
 #include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "Settings.h"
@@ -475,6 +480,45 @@ TEST_F(AppTest, PhoneBookCommandsNeedThePhoneBookPage) {
     for (unsigned id : {3100u, 3101u, 3102u, 5506u, 5508u}) EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
     for (unsigned id : {2501u, 2502u, 2503u, 2504u, 2510u, 2511u, 2512u, 3103u})
         EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
+}
+
+TEST_F(AppTest, FindInTheMainWindowShowsTheHitAtOnce) {
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 30; ++i) AddEntry(d, i, "Name " + std::to_string(100 + i), "0301" + std::to_string(i));
+    CK600CfView& view = *app_->GetActiveView();
+    view.MoveDataDocToView();
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    auto* page = dynamic_cast<CPpS_DialName*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    Frame().OnCommand(CMainFrame::ID_DIALNAME_FIND);
+    CDlg_Find* find = page->FindDialog();
+    ASSERT_NE(find, nullptr);
+    find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("Name 117");
+    find->Item<QPushButton>(CDlg_Find::IDC_FIND_NEXT)->click();
+    CListCtrl_RepBar* list = page->List();
+    ASSERT_EQ(list->GetSelectedRow(), 17);
+    EXPECT_EQ(list->GetItemText(17, 0), "  Name 117");
+    list->clearFocus();  // the find dialog keeps the focus
+    const QRect row = list->visualItemRect(list->topLevelItem(17));
+    ASSERT_TRUE(list->viewport()->rect().contains(row.center()));  // scrolled into view
+    EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(row.right() - 2, row.center().y()),
+              list->palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_TRUE(ui_.shown.empty());
+
+    // The window with the find dialog over it.
+    QImage image = Frame().grab().toImage();
+    const QImage dialog = find->grab().toImage();
+    QPainter painter(&image);
+    const QPoint at(image.width() - dialog.width() - 12, 110);  // clear of the found row
+    painter.drawImage(at, dialog);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at - QPoint(1, 1), dialog.size() + QSize(1, 1)));
+    painter.end();
+    QDir().mkpath(TVX_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(TVX_SCREENSHOT_DIR) + "/K600Pb-FindWithHit.png"));
 }
 
 TEST_F(AppTest, PrintLayoutFillsTwoColumnsAndStopsAtTheFirstEntryWithoutNumber) {
