@@ -185,6 +185,10 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
             if (id == ID_DIALNAME_NEW) return !m_app.m_pDataCur->IsDialNameFull();
             return !m_app.m_pDataCur->IsDialNameEmpty();
         }
+        case ID_FILE_IMPORT_DIALNAME:
+        case ID_FILE_IMPORT_DIALNAME_EX:
+            // Only an edition with the phone book takes imported entries.
+            return m_app.m_bPbEdition != 0;
         default:
             return true;
     }
@@ -288,11 +292,13 @@ void CMainFrame::OnCommand(unsigned id) {
             m_app.DoTxDialName();
             break;
         case ID_FILE_IMPORT_DIALNAME: {
+            if (!IsCommandEnabled(id)) break;
             CDlg_Import_NameMsn dlg(m_app.m_pDataCur, this);
             dlg.DoModal();
             break;
         }
         case ID_FILE_IMPORT_DIALNAME_EX: {
+            if (!IsCommandEnabled(id)) break;
             CDlg_Import_NameMsn_Ex dlg(m_app.m_pDataCur, this);
             dlg.DoModal();
             break;

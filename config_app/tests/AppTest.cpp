@@ -482,6 +482,18 @@ TEST_F(AppTest, PhoneBookCommandsNeedThePhoneBookPage) {
         EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
 }
 
+TEST_F(AppTest, TheConfigurationEditionOffersNoImport) {
+    ASSERT_TRUE(Start(false));
+    // The entries would go nowhere: greyed, and the command opens nothing.
+    for (unsigned id : {CMainFrame::ID_FILE_IMPORT_DIALNAME, CMainFrame::ID_FILE_IMPORT_DIALNAME_EX}) {
+        EXPECT_FALSE(Frame().IsCommandEnabled(id)) << id;
+        QTimer::singleShot(0, [] { ASSERT_EQ(QApplication::activeModalWidget(), nullptr); });
+        Frame().OnCommand(id);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
 TEST_F(AppTest, FindInTheMainWindowShowsTheHitAtOnce) {
     ASSERT_TRUE(Start(true));
     CData_All& d = *app_->m_pDataCur;
