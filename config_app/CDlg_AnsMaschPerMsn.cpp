@@ -48,7 +48,7 @@ void CDlg_AnsMaschPerMsn::DoDataExchange(DataExchange& dx) {
     dx.ComboIndex(IDC_MSGLEN, m_nMessageLength, 4);
     dx.Check(IDC_WEEKLY, m_bTimingWeek);
     dx.ComboIndex(IDC_WEEK_ANNOUNCE, m_nWeekAnnounce, 11);
-    // The record holds the windows 0 (none) to 8.
+    // The record holds the windows 0 (none) to 9.
     dx.ComboIndex(IDC_WEEK_WINDOW1, m_nWeekWindow1, WINDOW_VALUES);
     dx.ComboIndex(IDC_WEEK_WINDOW2, m_nWeekWindow2, WINDOW_VALUES);
     dx.ComboIndex(IDC_DAY_WINDOW, m_nDayWindow, WINDOW_VALUES);
@@ -119,6 +119,26 @@ bool CDlg_AnsMaschPerMsn::WindowDefined(int window) const {
     return w.StartHour || w.StartMinute || w.EndHour || w.EndMinute;
 }
 
+void CDlg_AnsMaschPerMsn::FillValueCombos() {
+    if (!m_pData || m_nSet < 0 || m_nSet >= CData_AllCfg::ANSMASCHPERMSNS) return;
+    // The texts of the page's list, so that each value reads the same in both.
+    CData_AnsMaschPerMsn probe = m_pData->m_AllCfg.m_AnsMaschPerMsn[m_nSet];
+    if (auto* combo = Item<QComboBox>(IDC_ACTIVATION)) {
+        combo->clear();
+        for (int v = 0; v <= 9; ++v) {
+            probe.ActivationTime = v;
+            AddString(combo, probe.GetText(2));
+        }
+    }
+    if (auto* combo = Item<QComboBox>(IDC_MSGLEN)) {
+        combo->clear();
+        for (int v = 1; v <= 4; ++v) {
+            probe.MaxMessageTime = v;
+            AddString(combo, probe.GetText(3));
+        }
+    }
+}
+
 void CDlg_AnsMaschPerMsn::MarkCombos() {
     const CData_AnsMaschInfoText& info = m_pData->m_AllCfg.m_AnsMaschInfoText;
     auto setItem = [](QComboBox* c, int k, const std::string& text) {
@@ -162,6 +182,7 @@ bool CDlg_AnsMaschPerMsn::OnInitDialog() {
         for (unsigned id = 3121; id <= 3127; ++id) tabs->addTab(plat::cp1252ToQString(plat::loadResString(id)));
         tabs->setCurrentIndex(0);
     }
+    FillValueCombos();
     MoveData(true);
     UpdateData(false);
     if (m_pData) MarkCombos();

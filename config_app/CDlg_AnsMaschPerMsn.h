@@ -31,7 +31,7 @@ public:
         IDC_LABEL = 9128,
     };
     static constexpr int WEEKDAYS = 7;
-    static constexpr int WINDOW_VALUES = 9;  // none and windows 1 to 8
+    static constexpr int WINDOW_VALUES = 10;  // none and windows 1 to 9
 
     CDlg_AnsMaschPerMsn();
 
@@ -67,6 +67,8 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& dx) override;
 
 private:
+    // Activation times and message lengths with the texts of the page's list.
+    void FillValueCombos();
     void MarkCombos();
     void LoadWeekday(int day);
     void StoreWeekday(int day);

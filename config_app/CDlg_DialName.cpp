@@ -18,6 +18,8 @@ constexpr int LOUD_MAX = 6;
 constexpr int MSN_SETS = 10;
 constexpr int MELODIES_EXTRA = 10;
 constexpr int MELODY_COUNT_SMALL = 12;
+constexpr int MELODY_MAX = 21;
+constexpr unsigned STR_MELODY = 294;
 }  // namespace
 
 CDlg_DialName::CDlg_DialName(CData_DialName* pEntry, const CData_All* pData)
@@ -36,6 +38,18 @@ void CDlg_DialName::FillMsnGo() {
         else
             text = (i < MSN_SETS ? "MSN-" : "MSN") + std::to_string(i);
         plat::ui::AddString(combo, text);
+    }
+}
+
+void CDlg_DialName::FillMelodies(QComboBox* combo) const {
+    if (!combo) return;
+    // The values as the list names them: off, the standard melody, melody 1 to 20.
+    combo->clear();
+    CData_DialName probe;
+    for (int v = 0; v <= MELODY_MAX; ++v) {
+        probe.MelodyExt = v;
+        const std::string text = probe.GetText(3);
+        plat::ui::AddString(combo, v < 2 ? text : plat::loadResString(STR_MELODY) + " " + text);
     }
 }
 
@@ -61,6 +75,7 @@ void CDlg_DialName::DoDataExchange(plat::ui::DataExchange& dx) {
             plat::ui::EnableDlgItem(this, IDC_MSNGO_LABEL, false);
         }
         auto* melody = Item<QComboBox>(IDC_MELODY);
+        FillMelodies(melody);
         if (melody && app.m_nPropMelodyCount <= MELODY_COUNT_SMALL)
             for (int i = 0; i < MELODIES_EXTRA && melody->count() > 0; ++i) melody->removeItem(melody->count() - 1);
         dx.ComboIndex(IDC_MELODY, m_pEntry->MelodyExt);

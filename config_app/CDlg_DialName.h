@@ -9,6 +9,7 @@
 
 class CData_All;
 class CData_DialName;
+class QComboBox;
 
 class CDlg_DialName : public plat::ui::TemplateDialog {
 public:
@@ -36,4 +37,5 @@ protected:
 
 private:
     void FillMsnGo();
+    void FillMelodies(QComboBox* combo) const;
 };

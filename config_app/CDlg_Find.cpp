@@ -10,6 +10,9 @@ CDlg_Find::CDlg_Find(std::function<void(unsigned command)> owner, QWidget* paren
 bool CDlg_Find::OnInitDialog() {
     TemplateDialog::OnInitDialog();
     plat::ui::OnTextChanged(this, IDC_TEXT, [this] { EnableFindNext(); });
+    // Whole words and letter case are not told apart by the search.
+    plat::ui::EnableDlgItem(this, IDC_FLAG1, false);
+    plat::ui::EnableDlgItem(this, IDC_FLAG2, false);
     plat::ui::OnClicked(this, IDC_FIND_NEXT, [this] {
         if (!UpdateData(true)) return;
         if (!m_strText.empty() && m_owner) m_owner(ID_FIND_AGAIN);

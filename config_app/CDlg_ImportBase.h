@@ -12,7 +12,6 @@
 #include "TemplateDialog.h"
 
 class CData_All;
-class CParse;
 
 class CDlg_ImportBase : public plat::ui::TemplateDialog {
 public:
@@ -23,6 +22,7 @@ public:
     static constexpr int IDC_MAX_ENTRIES = 1631;
     static constexpr int IDC_NUMBER_COLUMN = 1610;
 
+    ~CDlg_ImportBase() override;
     bool OnInitDialog() override;
 
     CData_All* m_pData;  // not owned
@@ -37,14 +37,21 @@ protected:
     // The shared fields, then DoImport when storing succeeded.
     void ExchangeCommon(plat::ui::DataExchange& dx, int numberColumnLow);
     void FinishExchange(plat::ui::DataExchange& dx);
-    virtual std::vector<ImportedDialName> Read(CParse& parse) const = 0;
+    virtual ImportResult Run(const ImportFile& file) const = 0;
     // The shared settings made 0-based.
     ImportCommonOptions CommonOptions() const;
 
 private:
     void OnBrowse();
+    // Proposes the number column the chosen file has (once per path).
+    void ProposeColumns();
     void DoImport(plat::ui::DataExchange& dx);
     const char* m_traceTag;
     bool m_bExtended;
     CEdit_Msn m_editPrefix;
+    std::string m_strProposedFor;
 };
+
+// The report of an import that took entries: how many, the lines skipped, a
+// maximum reached, the characters left out of the names (code page 1252).
+std::string ImportReportText(const ImportResult& result, int maxEntries);

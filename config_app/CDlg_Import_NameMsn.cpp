@@ -16,6 +16,6 @@ SimpleImportOptions CDlg_Import_NameMsn::Options() const {
     return o;
 }
 
-std::vector<ImportedDialName> CDlg_Import_NameMsn::Read(CParse& parse) const {
-    return ImportSimple(parse, Options());
+ImportResult CDlg_Import_NameMsn::Run(const ImportFile& file) const {
+    return RunImport(file, Options());
 }

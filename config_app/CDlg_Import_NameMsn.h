@@ -17,5 +17,5 @@ public:
 
 protected:
     void DoDataExchange(plat::ui::DataExchange& dx) override;
-    std::vector<ImportedDialName> Read(CParse& parse) const override;
+    ImportResult Run(const ImportFile& file) const override;
 };

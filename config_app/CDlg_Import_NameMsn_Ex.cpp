@@ -30,6 +30,6 @@ ExtendedImportOptions CDlg_Import_NameMsn_Ex::Options() const {
     return o;
 }
 
-std::vector<ImportedDialName> CDlg_Import_NameMsn_Ex::Read(CParse& parse) const {
-    return ImportExtended(parse, Options());
+ImportResult CDlg_Import_NameMsn_Ex::Run(const ImportFile& file) const {
+    return RunImport(file, Options());
 }

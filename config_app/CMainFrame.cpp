@@ -14,8 +14,9 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "CData_All.h"
 #include "CDlg_Import_NameMsn.h"
@@ -24,6 +25,7 @@
 #include "CK600CfView.h"
 #include "CLayerPP.h"
 #include "CPpS_DialName.h"
+#include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
@@ -31,6 +33,7 @@
 #include "TextCodec.h"
 #include "Trace.h"
 #include "UiServices.h"
+#include "UserFile.h"
 #include "WidgetWindow.h"
 
 using namespace plat::ui;
@@ -182,6 +185,10 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
             if (id == ID_DIALNAME_NEW) return !m_app.m_pDataCur->IsDialNameFull();
             return !m_app.m_pDataCur->IsDialNameEmpty();
         }
+        case ID_FILE_IMPORT_DIALNAME:
+        case ID_FILE_IMPORT_DIALNAME_EX:
+            // Only an edition with the phone book takes imported entries.
+            return m_app.m_bPbEdition != 0;
         default:
             return true;
     }
@@ -285,11 +292,13 @@ void CMainFrame::OnCommand(unsigned id) {
             m_app.DoTxDialName();
             break;
         case ID_FILE_IMPORT_DIALNAME: {
+            if (!IsCommandEnabled(id)) break;
             CDlg_Import_NameMsn dlg(m_app.m_pDataCur, this);
             dlg.DoModal();
             break;
         }
         case ID_FILE_IMPORT_DIALNAME_EX: {
+            if (!IsCommandEnabled(id)) break;
             CDlg_Import_NameMsn_Ex dlg(m_app.m_pDataCur, this);
             dlg.DoModal();
             break;
@@ -323,6 +332,26 @@ void CMainFrame::UpdateDialNameCount() {
     SetStatusText(ID_INDICATOR_DIALNAME, text + std::to_string(m_app.m_pDataCur->m_AllDialName.GetCount()));
 }
 
+// Why a file could not be written, as the user reads it (UTF-8).
+static const char* WriteReason(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "kein Platz mehr auf dem Datenträger";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "keine Berechtigung";
+        case ENOENT:
+        case ENOTDIR:
+            return "Ordner nicht vorhanden";
+        case EISDIR:
+            return "ein Ordner dieses Namens ist vorhanden";
+        default:
+            return "Schreibfehler";
+    }
+}
+
 void CMainFrame::OnFileExportDialname() {
     T("OnFileExportDialname()");
     FileDialogRequest req;
@@ -336,11 +365,16 @@ void CMainFrame::OnFileExportDialname() {
     CData_LstData& lst = m_app.m_pDataCur->m_AllDialName.Lst();
     for (CData* rec = lst.GetFirst(); rec; rec = lst.GetNext())
         text += rec->GetText(0) + "\t" + rec->GetText(1) + "\r\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out)
-        MessageBox(this, "Die Datei " + path + " konnte nicht geschrieben werden.", {}, MB_OK | MB_ICONEXCLAMATION);
+    // Written beside the old file and renamed over it: a failed write leaves
+    // the old file whole.
+    int error = 0;
+    if (!plat::writeUserFile(path, text, &error)) {
+        T("OnFileExportDialname() " + path + ": " + std::strerror(error));
+        MessageBox(this,
+                   "Die Datei " + path + " konnte nicht geschrieben werden (" + plat::Utf8ToCp1252(WriteReason(error)) +
+                       ")." + plat::Utf8ToCp1252(" Eine vorhandene Datei ist unverändert."),
+                   {}, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CMainFrame::OnFileDebugDialnameFill() {

@@ -1,10 +1,9 @@
 #include "CParse.h"
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "Trace.h"
+#include "UserFile.h"
 
 namespace {
 constexpr const char* kTag = "CParse";
@@ -29,10 +28,10 @@ CParse::CParse(const char* set2, const char* set3, const char* set4, const char*
 
 CParse::CParse(const std::string& path, const char* set2, const char* set3, const char* set4, const char* set5)
     : CParse(set2, set3, set4, set5) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    m_bOpen = !in.bad();
+    // Only a regular file is read, and no more than an import file may hold.
+    plat::UserFileOptions options;
+    options.maxBytes = MAX_FILE_BYTES;
+    m_bOpen = plat::readUserFile(path, &m_bytes, options) == plat::UserFileError::None;
 }
 
 CParse::CParse(Bytes bytes, const char* set2, const char* set3, const char* set4, const char* set5)

@@ -15,10 +15,12 @@ public:
     static constexpr int MAX_CHARS = 50;
     static constexpr int MAX_TOKS = 50;
     static constexpr int MAX_COLS = 50;
+    static constexpr size_t MAX_FILE_BYTES = 4u << 20;
 
     // Each set may be null for its default: set 2 digits, letters, ".+*#", the
     // blank and the German umlauts; set 3 TAB; set 4 blank and comma; set 5 CR.
-    // Later sets win over earlier ones.
+    // Later sets win over earlier ones. Anything but a regular file, and a file
+    // over MAX_FILE_BYTES, is not opened (IsOpen false, no lines).
     CParse(const std::string& path, const char* set2, const char* set3, const char* set4, const char* set5);
     ~CParse();
     CParse(const CParse&) = delete;

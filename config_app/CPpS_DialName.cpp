@@ -13,6 +13,7 @@
 #include "CListCtrl_RepBar.h"
 #include "CfHost.h"
 #include "Controls.h"
+#include "Cp1252.h"
 #include "DialNameImport.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
@@ -88,6 +89,8 @@ bool CPpS_DialName::OnInitDialog() {
 void CPpS_DialName::DoDataExchange(plat::ui::DataExchange& dx) {
     if (dx.m_bSaveAndValidate) return;
     m_pList = dynamic_cast<CListCtrl_RepBar*>(GetDlgItem(IDC_LIST));
+    // A row found while the find dialog is active shows at once.
+    if (m_pList) m_pList->SetShowSelAlways(true);
     // Sorted first, so that every row shows the entry of its item data.
     if (m_pData) m_pData->SortDialName();
     SetupColumns();
@@ -285,16 +288,21 @@ void CPpS_DialName::OnFindAgain() {
     const int start = std::max(0, m_pList->GetSelectedRow());
     const int step = m_pDlgFind->m_nDirection == 1 ? 1 : -1;
     int row = start;
+    bool found = false;
     for (;;) {
         row += step;
         if (row > last) row = 0;
         if (row < 0) row = last;
         const CData_DialName* entry = EntryOfRow(row);
         if (!entry) return;
-        if (entry->Name.find(text) != std::string::npos || entry->MsnExt.find(text) != std::string::npos) break;
-        if (row == start) break;
+        found = entry->Name.find(text) != std::string::npos || entry->MsnExt.find(text) != std::string::npos;
+        if (found || row == start) break;
     }
     SelectRow(row);
+    if (!found)
+        plat::ui::MessageBox(m_pDlgFind, "\"" + text + plat::Utf8ToCp1252("\" wurde nicht gefunden."),
+                             plat::qStringToCp1252(m_pDlgFind->windowTitle()),
+                             plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
 }
 
 void CPpS_DialName::OnFindEnd() {

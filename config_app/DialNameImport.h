@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "CParse.h"
+#include "UserFile.h"
+
 class CData_All;
-class CParse;
 
 struct ImportedDialName {
     std::string Name;
@@ -39,8 +41,46 @@ struct ExtendedImportOptions : ImportCommonOptions {
 CParse MakeImportParser(const std::string& path, bool extended);
 CParse MakeImportParserFromBytes(std::string bytes, bool extended);
 
-std::vector<ImportedDialName> ImportSimple(CParse& parse, const SimpleImportOptions& options);
-std::vector<ImportedDialName> ImportExtended(CParse& parse, const ExtendedImportOptions& options);
+// What an import left out, for its report.
+struct ImportStats {
+    int skippedLines = 0;       // lines with text (from the first line on) that gave no entry
+    bool limitReached = false;  // lines with text were left after the maximum of entries
+};
+
+std::vector<ImportedDialName> ImportSimple(CParse& parse, const SimpleImportOptions& options,
+                                           ImportStats* stats = nullptr);
+std::vector<ImportedDialName> ImportExtended(CParse& parse, const ExtendedImportOptions& options,
+                                             ImportStats* stats = nullptr);
+
+// An import file as read: UTF-8 (with or without byte-order mark) or code page
+// 1252, told apart by its bytes. Anything but a regular file is refused before
+// it is opened for reading, and no more than MAX_BYTES are read.
+struct ImportFile {
+    static constexpr size_t MAX_BYTES = CParse::MAX_FILE_BYTES;
+    plat::UserFileError error = plat::UserFileError::None;
+    int sysError = 0;
+    bool utf8 = false;
+    std::string raw;   // the bytes, without byte-order mark
+    std::string text;  // in code page 1252; characters it lacks are dropped
+};
+ImportFile ReadImportFile(const std::string& path);
+ImportFile ImportFileFromBytes(std::string bytes);
+
+// One import of a file: the entries, what was left out, and the characters of
+// the names that the telephone's name set lacks (UTF-8, each once, in order).
+struct ImportResult {
+    std::vector<ImportedDialName> entries;
+    ImportStats stats;
+    std::string missingChars;
+};
+ImportResult RunImport(const ImportFile& file, const SimpleImportOptions& options);
+ImportResult RunImport(const ImportFile& file, const ExtendedImportOptions& options);
+
+// The number column (0-based) to propose for this file: the given one when a
+// line from the first line on has text there, else the second column when
+// lines have two columns (as the program's own export writes them), else the
+// given one.
+int ProposeNumberColumn(const ImportFile& file, int firstLine, int numberColumn);
 
 // Replaces the phone book with the entries (defaults for the other fields) and
 // sorts it. Nothing happens in an edition without a phone book.

@@ -336,7 +336,7 @@ CDATA_TYPES_RANGED(SpeechQualityToStr, StrToSpeechQuality, 0, 2)
 CDATA_TYPES_RANGED(CallsTillCalldefelctionToStr, StrToCallsTillCalldefelction, 0, 13)
 CDATA_TYPES_RANGED(AnnouncementToStr, StrToAnnouncement, 0, 10)
 CDATA_TYPES_RANGED(MaxMessageTimeToStr, StrToCallsMaxMessageTime, 1, 4)
-CDATA_TYPES_RANGED(TimeTypeToStr, StrToTimeType, 0, 8)
+CDATA_TYPES_RANGED(TimeTypeToStr, StrToTimeType, 0, 9)
 CDATA_TYPES_RANGED(OperationModeToStr, StrToOperationMode, 1, 4)
 CDATA_TYPES_RANGED(ActivationTimeToStr, StrToCallsActivationTime, 0, 9)
 #undef CDATA_TYPES_RANGED

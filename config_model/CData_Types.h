@@ -96,7 +96,7 @@ int AnnouncementToStr(int& value, std::string& text);  // 0..10
 int StrToAnnouncement(int& value, std::string_view text);
 int MaxMessageTimeToStr(int& value, std::string& text);  // 1..4
 int StrToCallsMaxMessageTime(int& value, std::string_view text);
-int TimeTypeToStr(int& value, std::string& text);  // 0..8
+int TimeTypeToStr(int& value, std::string& text);  // 0 none, 1..9 the time windows
 int StrToTimeType(int& value, std::string_view text);
 int OperationModeToStr(int& value, std::string& text);  // 1..4
 int StrToOperationMode(int& value, std::string_view text);

@@ -1,14 +1,27 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
 #include "AppFixture.h"
 #include "CData_All.h"
 #include "CDlg_About.h"
+#include "CDlg_Find.h"
+#include "CDlg_ImportBase.h"
 #include "CDlg_Version.h"
 #include "CK600CfView.h"
+#include "CListCtrl_RepBar.h"
+#include "CPpS_DialName.h"
+#include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "Settings.h"
 #include "TextCodec.h"
@@ -323,6 +336,97 @@ TEST_F(AppTest, ExportWritesNameTabNumberInCodePage1252) {
     EXPECT_NE(ui_.shown[0].text.find("nicht geschrieben"), std::string::npos);
 }
 
+TEST_F(AppTest, TheOwnExportImportsBackWithEveryEntry) {
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 30; ++i)
+        AddEntry(d, i, "Name " + std::to_string(100 + i) + (i % 2 ? " M\xFCller" : ""), "0301" + std::to_string(i));
+    d.SortDialName();
+    std::vector<std::string> before;
+    for (int i = 0; i < 30; ++i) before.push_back(d.m_AllDialName.Lst().Find(i)->GetText(0));
+    const std::string path = File("book.txt").string();
+    ui_.filePaths = {path};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    AddEntry(d, 0, "Other", "1");
+
+    for (unsigned command : {CMainFrame::ID_FILE_IMPORT_DIALNAME, CMainFrame::ID_FILE_IMPORT_DIALNAME_EX}) {
+        ui_.shown.clear();
+        ui_.filePaths = {path};
+        ui_.answers = {IDNO};  // the save question of the changed book
+        QTimer::singleShot(0, [] {
+            auto* dlg = dynamic_cast<CDlg_ImportBase*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->Item<QPushButton>(CDlg_ImportBase::IDC_BROWSE)->click();
+            dlg->Item<QPushButton>(IDOK)->click();
+        });
+        Frame().OnCommand(command);
+        ASSERT_EQ(d.m_AllDialName.GetCount(), 30u) << command;
+        for (int i = 0; i < 30; ++i) EXPECT_EQ(d.m_AllDialName.Lst().Find(i)->GetText(0), before[size_t(i)]);
+        ASSERT_FALSE(ui_.shown.empty());
+        EXPECT_EQ(ui_.shown.back().text, plat::Utf8ToCp1252("30 Einträge übernommen, 0 Zeilen übersprungen."));
+    }
+}
+
+// A tmpfs of 64 KiB where the test may mount one; empty otherwise.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& dir) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 &&
+                   std::system(("mount -t tmpfs -o size=64k tmpfs '" + dir_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount -l '" + dir_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the disk up to its last byte.
+    void Fill() const {
+        std::ofstream fill(dir_ / "fill", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 128 && fill; ++i) fill.write(block.data(), std::streamsize(block.size()));
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(AppTest, AnExportToAFullDiskKeepsTheOldFileAndSaysSo) {
+    SmallDisk disk(File("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 250; ++i) AddEntry(d, i, "Eintrag " + std::to_string(i), std::string(20, '1'));
+    const std::string path = File("small/book.txt").string();
+    const std::string old = "A\t1\r\nB\t2\r\nC\t3\r\nD\t4\r\nE\t5\r\n";
+    std::ofstream(path, std::ios::binary) << old;
+    disk.Fill();
+    ui_.filePaths = {path};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    EXPECT_EQ(Slurp(path), old);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, plat::Utf8ToCp1252("Die Datei " + path +
+                                                    " konnte nicht geschrieben werden (kein Platz mehr auf dem "
+                                                    "Datenträger). Eine vorhandene Datei ist unverändert."));
+    // Nothing of the attempt is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(File("small"))) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);  // the old file and the filler
+}
+
+TEST_F(AppTest, AnExportOverAFolderIsRefused) {
+    ASSERT_TRUE(Start(true));
+    std::filesystem::create_directories(File("folder.txt"));
+    ui_.filePaths = {File("folder.txt").string()};
+    Frame().OnCommand(CMainFrame::ID_FILE_EXPORT_DIALNAME);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("ein Ordner dieses Namens ist vorhanden")), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(File("folder.txt")));
+}
+
 TEST_F(AppTest, DebugFillGivesEveryEntryItsTestNameAndAsksBeforeReplacing) {
     ASSERT_TRUE(Start(true));
     CData_All& d = *app_->m_pDataCur;
@@ -376,6 +480,57 @@ TEST_F(AppTest, PhoneBookCommandsNeedThePhoneBookPage) {
     for (unsigned id : {3100u, 3101u, 3102u, 5506u, 5508u}) EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
     for (unsigned id : {2501u, 2502u, 2503u, 2504u, 2510u, 2511u, 2512u, 3103u})
         EXPECT_TRUE(Frame().IsCommandEnabled(id)) << id;
+}
+
+TEST_F(AppTest, TheConfigurationEditionOffersNoImport) {
+    ASSERT_TRUE(Start(false));
+    // The entries would go nowhere: greyed, and the command opens nothing.
+    for (unsigned id : {CMainFrame::ID_FILE_IMPORT_DIALNAME, CMainFrame::ID_FILE_IMPORT_DIALNAME_EX}) {
+        EXPECT_FALSE(Frame().IsCommandEnabled(id)) << id;
+        QTimer::singleShot(0, [] { ASSERT_EQ(QApplication::activeModalWidget(), nullptr); });
+        Frame().OnCommand(id);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(AppTest, FindInTheMainWindowShowsTheHitAtOnce) {
+    ASSERT_TRUE(Start(true));
+    CData_All& d = *app_->m_pDataCur;
+    d.m_AllDialName.Lst().DeleteFrom(0);
+    for (int i = 0; i < 30; ++i) AddEntry(d, i, "Name " + std::to_string(100 + i), "0301" + std::to_string(i));
+    CK600CfView& view = *app_->GetActiveView();
+    view.MoveDataDocToView();
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    auto* page = dynamic_cast<CPpS_DialName*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    Frame().OnCommand(CMainFrame::ID_DIALNAME_FIND);
+    CDlg_Find* find = page->FindDialog();
+    ASSERT_NE(find, nullptr);
+    find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("Name 117");
+    find->Item<QPushButton>(CDlg_Find::IDC_FIND_NEXT)->click();
+    CListCtrl_RepBar* list = page->List();
+    ASSERT_EQ(list->GetSelectedRow(), 17);
+    EXPECT_EQ(list->GetItemText(17, 0), "  Name 117");
+    list->clearFocus();  // the find dialog keeps the focus
+    const QRect row = list->visualItemRect(list->topLevelItem(17));
+    ASSERT_TRUE(list->viewport()->rect().contains(row.center()));  // scrolled into view
+    EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(row.right() - 2, row.center().y()),
+              list->palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_TRUE(ui_.shown.empty());
+
+    // The window with the find dialog over it.
+    QImage image = Frame().grab().toImage();
+    const QImage dialog = find->grab().toImage();
+    QPainter painter(&image);
+    const QPoint at(image.width() - dialog.width() - 12, 110);  // clear of the found row
+    painter.drawImage(at, dialog);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at - QPoint(1, 1), dialog.size() + QSize(1, 1)));
+    painter.end();
+    QDir().mkpath(TVX_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(TVX_SCREENSHOT_DIR) + "/K600Pb-FindWithHit.png"));
 }
 
 TEST_F(AppTest, PrintLayoutFillsTwoColumnsAndStopsAtTheFirstEntryWithoutNumber) {

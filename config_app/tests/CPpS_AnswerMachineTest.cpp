@@ -9,12 +9,14 @@
 
 #include "AppUiFixture.h"
 #include "CData_All.h"
+#include "CData_Types.h"
 #include "CDlg_AnsMaschPerMsn.h"
 #include "CListCtrl_RepBar.h"
 #include "CPpS_AnswerMachine.h"
 #include "Controls.h"
 #include "PropertySheet.h"
 #include "ResourceLibrary.h"
+#include "TextCodec.h"
 
 using plat::ui::IDCANCEL;
 using plat::ui::IDNO;
@@ -177,7 +179,7 @@ TEST_F(PerMsnDialogTest, MarksAndRangesOfTheCombos) {
     EXPECT_TRUE(main->itemText(4).endsWith(" *"));  // announcement 4 is missing
     EXPECT_FALSE(main->itemText(2).endsWith(" *"));
     auto* day = dlg.Item<QComboBox>(CDlg_AnsMaschPerMsn::IDC_DAY_WINDOW);
-    EXPECT_EQ(day->count(), 9);  // none and the windows 1 to 8
+    EXPECT_EQ(day->count(), 10);  // none and the windows 1 to 9
     EXPECT_NE(plat::ui::GetLBText(day, 1).find("08:00"), std::string::npos);
     EXPECT_NE(plat::ui::GetLBText(day, 1).find("17:30"), std::string::npos);
     EXPECT_NE(plat::ui::GetLBText(day, 2).find(plat::loadResString(304)), std::string::npos);
@@ -211,6 +213,70 @@ TEST_F(PerMsnDialogTest, MarksAndRangesOfTheCombos) {
     EXPECT_EQ(set.Timing, 1);
     EXPECT_EQ(set.TimeTypeDay, 1);
     EXPECT_EQ(set.MainAnnouncement, 5);
+}
+
+TEST_F(PerMsnDialogTest, EachValueReadsAsInThePagesList) {
+    // The values of the issue: activation time 2, message length 1.
+    auto& set = data.m_AllCfg.m_AnsMaschPerMsn[0];
+    set.ActivationTime = 2;
+    set.MaxMessageTime = 1;
+    CPpS_AnswerMachine page(&data);
+    plat::ui::PropertySheet sheet;
+    sheet.AddPage(&page);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(plat::qStringToCp1252(page.List()->GetItemText(0, 3)), "  10 Sekunden");
+    EXPECT_EQ(plat::qStringToCp1252(page.List()->GetItemText(0, 4)), "  1 Minute");
+    CDlg_AnsMaschPerMsn dlg;
+    Open(dlg, 0);
+    auto* activation = dlg.Item<QComboBox>(CDlg_AnsMaschPerMsn::IDC_ACTIVATION);
+    auto* length = dlg.Item<QComboBox>(CDlg_AnsMaschPerMsn::IDC_MSGLEN);
+    EXPECT_EQ(plat::qStringToCp1252(activation->currentText()), "10 Sekunden");
+    EXPECT_EQ(plat::qStringToCp1252(length->currentText()), "1 Minute");
+    // Every value, both ways.
+    CData_AnsMaschPerMsn probe = set;
+    ASSERT_EQ(activation->count(), 10);
+    for (int v = 0; v < 10; ++v) {
+        probe.ActivationTime = v;
+        EXPECT_EQ(plat::ui::GetLBText(activation, v), probe.GetText(2)) << v;
+    }
+    ASSERT_EQ(length->count(), 4);
+    for (int v = 1; v <= 4; ++v) {
+        probe.MaxMessageTime = v;
+        EXPECT_EQ(plat::ui::GetLBText(length, v - 1), probe.GetText(3)) << v;
+    }
+    // A mode with end text sets the shortest length, the others unlimited.
+    Choose(dlg, CDlg_AnsMaschPerMsn::IDC_MAIN_MODE, 1);
+    EXPECT_EQ(plat::qStringToCp1252(length->currentText()), "1 Minute");
+    Choose(dlg, CDlg_AnsMaschPerMsn::IDC_MAIN_MODE, 2);
+    EXPECT_EQ(plat::qStringToCp1252(length->currentText()), "unbegrenzt");
+}
+
+TEST_F(PerMsnDialogTest, TheNinthWindowCanBeChosenAndIsKept) {
+    auto& w9 = data.m_AllCfg.m_AnsMaschTimeType[8];
+    w9 = {};
+    w9.StartHour = 20;
+    w9.EndHour = 22;
+    CDlg_AnsMaschPerMsn dlg;
+    Open(dlg, 0);
+    dlg.Item<QAbstractButton>(CDlg_AnsMaschPerMsn::IDC_DAILY)->click();
+    auto* day = dlg.Item<QComboBox>(CDlg_AnsMaschPerMsn::IDC_DAY_WINDOW);
+    ASSERT_EQ(day->count(), 10);
+    EXPECT_NE(plat::ui::GetLBText(day, 9).find("20:00"), std::string::npos);
+    Choose(dlg, CDlg_AnsMaschPerMsn::IDC_DAY_WINDOW, 9);
+    EXPECT_EQ(dlg.m_nDayWindow, 9);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(data.m_AllCfg.m_AnsMaschPerMsn[0].TimeTypeDay, 9);
+    // The file keeps it.
+    std::string text;
+    int value = 9;
+    EXPECT_EQ(TimeTypeToStr(value, text), 1);
+    EXPECT_EQ(text, "9");
+    value = -1;
+    EXPECT_EQ(StrToTimeType(value, "9"), 1);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(StrToTimeType(value, "10"), 0);
 }
 
 TEST_F(PerMsnDialogTest, WeeklyTimingKeepsEachWeekday) {

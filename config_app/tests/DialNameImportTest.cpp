@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +162,124 @@ TEST(DialNameImportTest, ExtendedImportTable) {
     ExtendedImportOptions limited = twoPerLine;
     limited.maxEntries = 2;
     EXPECT_EQ(Extended("A\t1\tB\t2\tC\t3\r", limited).size(), 2u);
+}
+
+TEST(DialNameImportTest, FileEncodingsAreConvertedToTheNameSet) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        std::string name;     // code page 1252
+        std::string missing;  // UTF-8
+    };
+    const Case cases[] = {
+        {"UTF-8", "M\xC3\xBCller\t0301\r", true, "M\xFCller", ""},
+        {"UTF-8 with BOM", "\xEF\xBB\xBFM\xC3\xBCller\t0301\r", true, "M\xFCller", ""},
+        {"code page 1252", "M\xFCller\t0301\r", false, "M\xFCller", ""},
+        {"euro sign in UTF-8", "\xE2\x82\xAC Bank\t0301\r", true, "\x80 Bank", ""},
+        {"no equivalent: outside the code page", "\xC5\x81ukasz\t0301\r", true, "ukasz", "\xC5\x81"},
+        {"no equivalent: in the code page, not in the name set", "Cr\xC8me\t0301\r", false, "Crme", "\xC3\x88"},
+        {"each reported once", "\xC8v\xC8\t1\r\xC8x\t2\r", false, "v", "\xC3\x88"},
+        {"an unused column is not looked at", "Anna\t\xC8\t0301\r", false, "Anna", ""},
+    };
+    for (const Case& c : cases) {
+        const ImportFile file = ImportFileFromBytes(c.bytes);
+        EXPECT_EQ(file.utf8, c.utf8) << c.what;
+        SimpleImportOptions o = NameNumber();
+        if (std::string(c.what).find("unused") != std::string::npos) o.numberColumn = 2;
+        const ImportResult r = RunImport(file, o);
+        ASSERT_FALSE(r.entries.empty()) << c.what;
+        EXPECT_EQ(r.entries[0].Name, c.name) << c.what;
+        EXPECT_EQ(r.missingChars, c.missing) << c.what;
+    }
+    // The extended import takes the same conversion.
+    const ImportResult ext = RunImport(ImportFileFromBytes("J\xC3\xB6rg \xC5\x81\xC3\xB3"
+                                                           "d\xC5\xBA\tx\t1\r"),
+                                       ExtendedImportOptions{});
+    ASSERT_EQ(ext.entries.size(), 1u);
+    EXPECT_EQ(ext.entries[0].Name,
+              "J\xF6rg \xF3"
+              "d");
+    EXPECT_EQ(ext.missingChars, "\xC5\x81\xC5\xBA");
+}
+
+TEST(DialNameImportTest, StatsCountSkippedLinesAndTheLimit) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int maxEntries;
+        size_t entries;
+        int skipped;
+        bool limit;
+    };
+    const Case cases[] = {
+        {"header and a name without number", "Name\tNummer\rAnna\t1\rBert\r\r", 250, 1, 2, false},
+        {"empty lines are not skipped lines", "\r\rAnna\t1\r\r", 250, 1, 0, false},
+        {"limit with lines left", "A\t1\rB\t2\rC\t3\r", 2, 2, 0, true},
+        {"limit exactly reached", "A\t1\rB\t2\r", 2, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SimpleImportOptions o = NameNumber();
+        o.maxEntries = c.maxEntries;
+        const ImportResult r = RunImport(ImportFileFromBytes(c.bytes), o);
+        EXPECT_EQ(r.entries.size(), c.entries) << c.what;
+        EXPECT_EQ(r.stats.skippedLines, c.skipped) << c.what;
+        EXPECT_EQ(r.stats.limitReached, c.limit) << c.what;
+    }
+    ExtendedImportOptions two;
+    two.numberColumn = 1;
+    two.nameColumn[1] = two.nameColumn[2] = two.nameColumn[3] = -1;
+    two.columnsPerRecord = 2;
+    const ImportResult ext = RunImport(ImportFileFromBytes("A\t1\tB\t2\rnur Text\r"), two);
+    EXPECT_EQ(ext.entries.size(), 2u);
+    EXPECT_EQ(ext.stats.skippedLines, 1);
+}
+
+TEST(DialNameImportTest, ProposesTheSecondColumnForTwoColumnFiles) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int firstLine;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the program's export", "Anna\t0301\r\nBert\t0402\r\n", 0, 1},
+        {"three columns keep the default", "Anna\tFirma\t0301\r", 0, 2},
+        {"one line with a third column is enough", "Anna\t0301\rBert\tx\t0402\r", 0, 2},
+        {"the third column only in a header before the first line", "a\tb\tc\rAnna\t0301\r", 1, 1},
+        {"one column: nothing to propose", "Anna\rBert\r", 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProposeNumberColumn(ImportFileFromBytes(c.bytes), c.firstLine, 2), c.expected) << c.what;
+}
+
+TEST(DialNameImportTest, ReadingRefusesWhatIsNotARegularFile) {
+    const std::string dir = ::testing::TempDir() + "/import-special";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.txt";
+    std::ofstream(big, std::ios::binary) << std::string(ImportFile::MAX_BYTES + 1, 'a');
+    struct Case {
+        std::string path;
+        plat::UserFileError error;
+    };
+    const Case cases[] = {
+        {dir, plat::UserFileError::NotRegular},
+        {fifo, plat::UserFileError::NotRegular},  // no writer: must not block
+        {"/dev/zero", plat::UserFileError::NotRegular},
+        {big, plat::UserFileError::TooLarge},
+        {dir + "/missing.txt", plat::UserFileError::NotFound},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadImportFile(c.path).error, c.error) << c.path;
+        // The parser of the file path refuses them too, and throws nothing.
+        CParse parse = MakeImportParser(c.path, false);
+        EXPECT_FALSE(parse.IsOpen()) << c.path;
+        EXPECT_EQ(parse.NextLine(), 0);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 class DialNameBookTest : public ::testing::Test {

@@ -1,14 +1,22 @@
+#include <sys/stat.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -25,6 +33,7 @@
 #include "CPpS_Comm.h"
 #include "CPpS_DialName.h"
 #include "CfHost.h"
+#include "Cp1252.h"
 #include "PropertySheet.h"
 #include "TextCodec.h"
 
@@ -327,11 +336,55 @@ TEST_F(PbPageTest, FindSearchesNamesAndNumbersBothWays) {
     find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("rt");
     next->click();
     EXPECT_EQ(list_->GetSelectedRow(), 1);  // Bert, case-sensitive substring
+    EXPECT_TRUE(ui_.shown.empty());
     find->Item<QLineEdit>(CDlg_Find::IDC_TEXT)->setText("zzz");
     next->click();
-    EXPECT_EQ(list_->GetSelectedRow(), 1);  // not found: the row stays
+    EXPECT_EQ(list_->GetSelectedRow(), 1);  // not found: the row stays, and the user is told
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "\"zzz\" wurde nicht gefunden.");
+    EXPECT_EQ(ui_.shown[0].caption, "Suchen");
     find->Item<QPushButton>(CDlg_Find::IDC_CLOSE)->click();
     EXPECT_EQ(page_->FindDialog(), nullptr);
+}
+
+TEST_F(PbPageTest, TheFoundRowShowsWhileTheFindDialogIsActive) {
+    for (const char* name : {"Anna", "Bert", "Carl", "Dora", "Emil"}) AddEntry(data_, name, "0301");
+    ShowPage();
+    page_->OnCommand(5508);
+    CDlg_Find* find = page_->FindDialog();
+    ASSERT_NE(find, nullptr);
+    // The two options the search does not use are shown disabled.
+    for (int id : {CDlg_Find::IDC_FLAG1, CDlg_Find::IDC_FLAG2}) EXPECT_FALSE(find->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_EQ(plat::qStringToCp1252(find->Item<QAbstractButton>(CDlg_Find::IDC_FLAG2)->text()),
+              plat::Utf8ToCp1252("Groß-/Kleinschreibung"));
+    find->activateWindow();
+    auto* edit = find->Item<QLineEdit>(CDlg_Find::IDC_TEXT);
+    edit->setFocus();
+    edit->setText("Dor");
+    find->Item<QPushButton>(CDlg_Find::IDC_FIND_NEXT)->click();
+    ASSERT_EQ(list_->GetSelectedRow(), 3);
+    // The focus is the active find dialog's, not the list's (the offscreen
+    // platform activates no window, so the list gives it up here).
+    list_->clearFocus();
+    ASSERT_FALSE(list_->hasFocus());
+    // The row is drawn selected although the list is not in the active window.
+    const QImage shown = list_->viewport()->grab().toImage();
+    const QRect row = list_->visualItemRect(list_->topLevelItem(3));
+    const QColor highlight = list_->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(shown.pixelColor(row.right() - 2, row.center().y()), highlight);
+    EXPECT_NE(shown.pixelColor(row.right() - 2, list_->visualItemRect(list_->topLevelItem(1)).center().y()), highlight);
+
+    // The page with the find dialog over it, as the user sees both.
+    QImage image = sheet_->grab().toImage();
+    QPainter painter(&image);
+    const QImage dialog = find->grab().toImage();
+    const QPoint at(image.width() - dialog.width() - 8, image.height() - dialog.height() - 8);
+    painter.drawImage(at, dialog);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at - QPoint(1, 1), dialog.size() + QSize(1, 1)));
+    painter.end();
+    QDir().mkpath(TVX_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(TVX_SCREENSHOT_DIR) + "/FindWithHit.png"));
 }
 
 TEST_F(PbPageTest, EntryDialogFieldsAndEditionRules) {
@@ -358,6 +411,15 @@ TEST_F(PbPageTest, EntryDialogFieldsAndEditionRules) {
         EXPECT_EQ(dlg.Item<QSlider>(CDlg_DialName::IDC_LOUD)->maximum(), 6);
         EXPECT_EQ(melody->count(), c.melodyCount <= 12 ? 12 : 22);
         EXPECT_EQ(melody->currentIndex(), 1);
+        // Each melody reads as the list's column names it.
+        CData_DialName probe;
+        for (int v = 0; v < melody->count(); ++v) {
+            probe.MelodyExt = v;
+            const std::string item = plat::qStringToCp1252(melody->itemText(v));
+            EXPECT_EQ(item, v < 2 ? probe.GetText(3) : "Melodie " + probe.GetText(3)) << v;
+        }
+        EXPECT_EQ(melody->itemText(0), "aus");
+        EXPECT_EQ(melody->itemText(2), "Melodie 1");
         if (c.msnGo) {
             ASSERT_EQ(msn->count(), 11);
             EXPECT_EQ(plat::qStringToCp1252(msn->itemText(0)), plat::loadResString(282));
@@ -424,6 +486,11 @@ TEST_F(PbPageTest, NumberConversionDialogEnablesByMode) {
 
 class ImportDialogTest : public PbPageTest {
 protected:
+    static void Open(CDlg_ImportBase& dlg) {
+        ASSERT_TRUE(dlg.Create());
+        dlg.OnInitDialog();
+        dlg.show();
+    }
     std::string WriteFile(const std::string& bytes) {
         const std::string path = std::string(TVX_SCREENSHOT_DIR) + "/../import-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
@@ -499,6 +566,116 @@ TEST_F(ImportDialogTest, ExtendedImportWithRangeChecks) {
     dlg.Item<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(Names(data_), (std::vector<std::string>{"Anna", "Bert"}));
+}
+
+TEST_F(ImportDialogTest, AnImportThatTakesNoEntryKeepsTheBookAndSaysSo) {
+    AddEntry(data_, "Old", "1");
+    // Name TAB number, with the default number column 3.
+    const std::string path = WriteFile("Anna\t0301\r\nBert\t0402\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    Open(dlg);
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_PATH)->setText(QString::fromStdString(path));
+    dlg.Item<QPushButton>(IDOK)->click();
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("wurde kein Eintrag übernommen (2 Zeilen ohne Name oder "
+                                                        "Nummer in den gewählten Spalten). Das Telefonbuch bleibt "
+                                                        "unverändert.")),
+              std::string::npos)
+        << ui_.shown[0].text;
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"}));
+    EXPECT_TRUE(calls_.empty());  // no save question either
+
+    ui_.shown.clear();
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_PATH)->setText(QString::fromStdString(WriteFile("")));
+    dlg.Item<QPushButton>(IDOK)->click();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252("wurde kein Eintrag übernommen (ab der ersten Zeile steht "
+                                                        "nichts darin). Das Telefonbuch bleibt unverändert.")),
+              std::string::npos)
+        << ui_.shown[0].text;
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"}));
+}
+
+TEST_F(ImportDialogTest, ChoosingTheOwnExportProposesItsColumnsAndTheReportCounts) {
+    AddEntry(data_, "Old", "1");
+    const std::string path = WriteFile("Anna M\xFCller\t0301\r\nBert\t0402\r\nnur ein Name\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    Open(dlg);
+    ui_.filePaths.push_back(path);
+    dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
+    EXPECT_EQ(dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_NUMBER_COLUMN)->text(), "2");
+    EXPECT_EQ(dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_NAME_COLUMN)->text(), "1");
+    dlg.Item<QPushButton>(IDOK)->click();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"Anna M\xFCller", "Bert"}));
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, plat::Utf8ToCp1252("2 Einträge übernommen, 1 Zeile übersprungen."));
+    EXPECT_EQ(ui_.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONINFORMATION));
+
+    // A file with three columns keeps the default.
+    CDlg_Import_NameMsn_Ex ext(&data_);
+    Open(ext);
+    ui_.filePaths.push_back(WriteFile("Anna\tFirma\t0301\r"));
+    ext.Item<QPushButton>(CDlg_Import_NameMsn_Ex::IDC_BROWSE)->click();
+    EXPECT_EQ(ext.Item<QLineEdit>(CDlg_Import_NameMsn_Ex::IDC_NUMBER_COLUMN)->text(), "3");
+}
+
+TEST_F(ImportDialogTest, ScreenshotOfTheReport) {
+    const std::string path = WriteFile(
+        "\xEF\xBB\xBFName\tNummer\r\nJ\xC3\xB6rg M\xC3\xBCller\t0301\r\n\xC5\x81ukasz "
+        "Nowak\t0402\r\nohne Nummer\r\n");
+    CDlg_Import_NameMsn dlg(&data_);
+    Open(dlg);
+    ui_.filePaths.push_back(path);
+    dlg.Item<QPushButton>(CDlg_Import_NameMsn::IDC_BROWSE)->click();
+    dlg.Item<QLineEdit>(CDlg_Import_NameMsn::IDC_FIRST_LINE)->setText("2");
+    dlg.Item<QPushButton>(IDOK)->click();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(Names(data_), (std::vector<std::string>{"J\xF6rg M\xFCller", "ukasz Nowak"}));
+    EXPECT_EQ(ui_.shown[0].text,
+              plat::Utf8ToCp1252("2 Einträge übernommen, 1 Zeile übersprungen.\nDiese Zeichen gibt es im Telefon "
+                                 "nicht; sie wurden in den Namen ausgelassen: U+0141"));
+    // The box as the program shows it.
+    QMessageBox box(&dlg);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(plat::cp1252ToQString(ui_.shown[0].caption));
+    box.setText(plat::cp1252ToQString(ui_.shown[0].text));
+    box.addButton("OK", QMessageBox::AcceptRole);
+    box.show();
+    screenshot(&box, "ImportReport");
+}
+
+TEST_F(ImportDialogTest, WhatIsNotARegularFileIsRefusedByBothImports) {
+    const std::string dir = std::string(TVX_SCREENSHOT_DIR) + "/../import-special";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, fifo, std::string("/dev/zero")}) {
+        for (bool extended : {false, true}) {
+            ui_.shown.clear();
+            AddEntry(data_, "Old", "1");
+            std::unique_ptr<CDlg_ImportBase> dlg;
+            if (extended)
+                dlg = std::make_unique<CDlg_Import_NameMsn_Ex>(&data_);
+            else
+                dlg = std::make_unique<CDlg_Import_NameMsn>(&data_);
+            Open(*dlg);
+            dlg->Item<QLineEdit>(CDlg_ImportBase::IDC_PATH)->setText(QString::fromStdString(path));
+            dlg->Item<QPushButton>(IDOK)->click();
+            EXPECT_TRUE(dlg->isVisible()) << path;
+            ASSERT_EQ(ui_.shown.size(), 1u) << path;
+            EXPECT_NE(ui_.shown[0].text.find(plat::Utf8ToCp1252(" ist keine Datei, sondern ein Ordner oder ein Gerät, "
+                                                                "und kann nicht importiert werden.")),
+                      std::string::npos)
+                << ui_.shown[0].text;
+            EXPECT_EQ(Names(data_), (std::vector<std::string>{"Old"})) << path;
+            EXPECT_TRUE(calls_.empty());
+            data_.m_AllDialName.Lst().DeleteFrom(0);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 class CommPageTest : public PbPageTest {

@@ -256,7 +256,7 @@ TEST_F(Configuration, DamagedLinesAreRepairedOnOpenAndSave) {
         {"AnsMaschInfoText_00000000", "EndText", "ON", "Off"},
         {"AnsMaschPerMsn_000000FF", "MaxMessageTime", "0", "1"},
         {"AnsMaschPerMsn_00000002", "ActivationTime", "10", "0"},
-        {"AnsMaschPerMsn_00000000", "TimeTypeWeek_TimeType2_7", "9", "0"},
+        {"AnsMaschPerMsn_00000000", "TimeTypeWeek_TimeType2_7", "10", "0"},
         {"AnsMaschPerMsn_00000004", "MainOperationMode", "5", "1"},
         {"AnsMaschTimeType_00000008", "EndMinute", "60", "0"},
     };

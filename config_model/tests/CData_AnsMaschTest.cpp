@@ -253,8 +253,8 @@ TEST(CData_AnsMaschPerMsn, TextColumnsNeverLookOutsideTheirTables) {
 TEST(CData_AnsMaschPerMsn, ReceivedValuesAreHeldToTheirRanges) {
     // Every byte the telephone chose, out of range; stored as the file would
     // read it back.
-    Bytes block{0xA1, 0x01, 1, 7, 200, 0, 0, 11, 11, 9, 9, 9, 5};
-    for (int d = 0; d < 7; ++d) block.insert(block.end(), {11, 9, 9});
+    Bytes block{0xA1, 0x01, 1, 7, 200, 0, 0, 11, 11, 9, 10, 9, 5};
+    for (int d = 0; d < 7; ++d) block.insert(block.end(), {11, 10, 10});
     CData_AnsMaschPerMsn p;
     p.SetIndex(1);
     ASSERT_EQ(Decode(p, block), 34);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -36,6 +37,13 @@ UserFileError readUserFile(const std::string& path, std::string* data, const Use
 // access, not a regular file, over the limit. For callers that hand the path
 // to a reader of their own.
 UserFileError checkUserFile(const std::string& path, size_t maxBytes = 16u << 20, int* sysError = nullptr);
+
+// Writes data to a temporary file beside path and renames it over path, so a
+// failed write (a full disk) leaves the old file whole. Through a symbolic link
+// the link's target is replaced; the old file's mode is kept. A path that names
+// something other than a regular file is refused (EISDIR or EINVAL). false
+// with errno of the failing call in *sysError.
+bool writeUserFile(const std::string& path, std::string_view data, int* sysError = nullptr);
 
 // A short English name of the error, for traces.
 const char* userFileErrorName(UserFileError e);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -87,4 +88,31 @@ TEST(UserFile, AFileWithoutReadPermissionIsNoAccess) {
     ::chmod(path.c_str(), 0);
     std::string data;
     EXPECT_EQ(plat::readUserFile(path, &data), plat::UserFileError::NoAccess);
+}
+
+// The new contents replace the old file at once: its mode stays, a link keeps
+// pointing at it, and nothing of the write is left beside it.
+TEST(UserFile, AWriteReplacesTheFileItNames) {
+    Folder f;
+    const std::string path = f.write("book.txt", "old");
+    ::chmod(path.c_str(), 0640);
+    const fs::path link = f.root / "link.txt";
+    fs::create_symlink(path, link);
+    ASSERT_TRUE(plat::writeUserFile(link.string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::string data;
+    ASSERT_EQ(plat::readUserFile(path, &data), plat::UserFileError::None);
+    EXPECT_EQ(data, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.root), fs::directory_iterator()), 2);
+
+    int error = 0;
+    fs::create_directory(f.root / "dir");
+    EXPECT_FALSE(plat::writeUserFile((f.root / "dir").string(), "x", &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(plat::writeUserFile((f.root / "missing" / "x.txt").string(), "x", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.root), fs::directory_iterator()), 3);
 }
