@@ -88,4 +88,5 @@ private:
     void ReAddTail(int slot);
     void T(const std::string& text) const;
     CK600CfApp& m_app;
+    bool m_bFilling = false;  // OnInitialUpdate is adding the slots' pages
 };
