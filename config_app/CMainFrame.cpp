@@ -125,6 +125,9 @@ void CMainFrame::OnMove() {
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    // How far the inner area lies from the frame's corner, kept while the
+    // window is normal for the rectangle stored at the end.
+    if (!isMinimized() && !isMaximized() && !isFullScreen()) m_frameOffset = geometry().topLeft() - pos();
     OnMove();
 }
 
@@ -139,8 +142,13 @@ void CMainFrame::focusInEvent(QFocusEvent* event) {
 void CMainFrame::DestroyWindow() {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
-    // The normal rectangle, also when the window is minimised or maximised.
-    const QRect r = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+    // The rectangle the start gives back to move() and resize(): the frame's
+    // top left corner and the inner size; the normal one, also when the
+    // window is minimised or maximised.
+    const bool normal = !isMinimized() && !isMaximized() && !isFullScreen();
+    QRect r = normal ? geometry() : normalGeometry();
+    if (normal) m_frameOffset = geometry().topLeft() - pos();
+    r.translate(-m_frameOffset);
     if (r.isValid()) m_app.m_rcScreen = AppRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
     const QByteArray state = saveState();

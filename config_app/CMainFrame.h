@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <string>
 
 #include "Window.h"
@@ -99,4 +100,5 @@ private:
     CK600CfView* m_pView = nullptr;
     plat::ui::WidgetWindow* m_pWindow = nullptr;
     bool m_bDestroyed = false;
+    QPoint m_frameOffset;  // inner area's corner less the frame's
 };

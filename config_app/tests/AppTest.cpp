@@ -467,7 +467,8 @@ TEST_F(AppTest, GeometryIsTheNormalOneAndComesBackOnAScreen) {
     EXPECT_LT(r.top(), 5000);
     Frame().setGeometry(40, 50, 720, 530);
     QApplication::processEvents();
-    const QRect normal = Frame().geometry();
+    // The frame's corner and the inner size, as the start gives them back.
+    const QRect normal(Frame().pos(), Frame().size());
     Frame().showMinimized();
     QApplication::processEvents();
     Stop();
@@ -476,6 +477,29 @@ TEST_F(AppTest, GeometryIsTheNormalOneAndComesBackOnAScreen) {
     EXPECT_EQ(after.getInt("Screen", "Y", -1), normal.top());
     EXPECT_EQ(after.getInt("Screen", "DX", -1), normal.width());
     EXPECT_EQ(after.getInt("Screen", "DY", -1), normal.height());
+}
+
+TEST_F(AppTest, TheWindowOpensWhereItClosed) {
+    plat::Settings s = plat::Settings::fromKey("zarnu\\K600Cf");
+    s.setInt("Screen", "X", 100);
+    s.setInt("Screen", "Y", 120);
+    s.setInt("Screen", "DX", 900);
+    s.setInt("Screen", "DY", 640);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Start(false));
+        QApplication::processEvents();
+        EXPECT_EQ(Frame().pos(), QPoint(100, 120));
+        EXPECT_EQ(Frame().size(), QSize(900, 640));
+        if (run == 2) Frame().showMaximized();  // the normal rectangle is kept
+        QApplication::processEvents();
+        Stop();
+        const plat::Settings after = plat::Settings::fromKey("zarnu\\K600Cf");
+        EXPECT_EQ(after.getInt("Screen", "X", -1), 100);
+        EXPECT_EQ(after.getInt("Screen", "Y", -1), 120);
+        EXPECT_EQ(after.getInt("Screen", "DX", -1), 900);
+        EXPECT_EQ(after.getInt("Screen", "DY", -1), 640);
+    }
 }
 
 TEST_F(AppTest, ThePabxRegistryValueBesideTheProgramNamesTheSettingsFolder) {
