@@ -143,7 +143,9 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     }
     m_frame->setAcceptDrops(true);
     m_frame->UpdateDialNameCount();
+    m_frame->FitDefaultSize();
     m_frame->show();
+    m_frame->FitDefaultSize();  // the frame is known once it is shown
     m_frame->OnMove();
     if (CK600CfView* view = GetActiveView()) view->MoveDataViewToDoc();
     *m_pDataSaved = *m_pDataCur;

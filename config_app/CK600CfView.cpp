@@ -158,10 +158,16 @@ void CK600CfView::OnInitialUpdate() {
     for (PropertyPage* page : m_apPage)
         if (page) m_pSheet->AddPage(page);
     m_bFilling = false;
+    m_sizeAllPages = m_pSheet->sizeHint();
     m_pSheet->FitToParent();
     m_pSheet->show();
     SyncPagesAlarmAnswer();
     SyncPageUpdate();
+}
+
+QSize CK600CfView::sizeHint() const {
+    if (!m_pSheet) return QWidget::sizeHint();
+    return m_sizeAllPages.expandedTo(m_pSheet->sizeHint());
 }
 
 void CK600CfView::resizeEvent(QResizeEvent* event) {

@@ -104,10 +104,29 @@ bool CMainFrame::Create() {
     move(r.topLeft());
 
     const plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
+    m_bSizeStored = s.contains("Screen", "DX") && s.contains("Screen", "DY");
     const std::vector<uint8_t> state = s.getBytes("BarState", "State");
     if (!state.empty()) restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
     UpdateCommandUI();
     return true;
+}
+
+void CMainFrame::FitDefaultSize() {
+    if (m_bSizeStored || !m_pView) return;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Menu, tool bar and status bar around the view that shows its largest page.
+    QSize want = sizeHint().expandedTo(size());
+    const QRect avail = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    want = want.boundedTo(avail.size() - frame);
+    resize(want);
+    // The whole window on the screen, the frame's corner as near as it can be
+    // to where it was.
+    const QPoint at(
+        std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - want.width() - frame.width())),
+        std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - want.height() - frame.height())));
+    move(at);
 }
 
 void CMainFrame::ApplyFrameStyle() {
