@@ -9,6 +9,7 @@
 
 #include "CData_Types.h"
 #include "Controls.h"
+#include "Cp1252.h"
 #include "ResourceLibrary.h"
 #include "TemplateLoader.h"
 #include "TextCodec.h"
@@ -86,11 +87,25 @@ bool CDlg_KeyMacro::OnInitDialog() {
     }
     m_Bitmap.Load(keymacro::PictureId(m_nSelector));
     m_strKeyMapPath = m_strAppDir + keymacro::KeyMapFileName(m_nSelector);
-    m_Keys = keymacro::LoadKeyMap(m_strKeyMapPath, m_Bitmap.Width(), m_Bitmap.Height());
+    bool found = false;
+    m_Keys = keymacro::LoadKeyMap(m_strKeyMapPath, m_Bitmap.Width(), m_Bitmap.Height(), &found);
+    int named = 0;
     if (auto* keys = Item<QListWidget>(IDC_KEYLIST)) {
         keys->clear();
         for (const auto& e : m_Keys)
-            if (!e.name.empty()) keys->addItem(plat::cp1252ToQString(e.name));
+            if (!e.name.empty()) {
+                keys->addItem(plat::cp1252ToQString(e.name));
+                ++named;
+            }
+    }
+    // Without its key map the editor has neither a key list nor keys on the
+    // picture; the user learns why and where the file belongs.
+    if (!found || named == 0) {
+        const std::string file = keymacro::KeyMapFileName(m_nSelector);
+        const std::string what = found ? "Die Tastenbelegung " + m_strKeyMapPath + " enthält keine Tasten."
+                                       : "Die Tastenbelegung " + file + " fehlt im Programmordner " + m_strAppDir;
+        plat::ui::MessageBox(this, plat::Utf8ToCp1252(what + "\nDie Tastenliste bleibt leer, das Bild ohne Tasten."),
+                             {}, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     }
     plat::ui::OnDblClk(this, IDC_KEYLIST, [this] { OnDblclkKeyList(); });
     plat::ui::OnDblClk(this, IDC_MACROLIST, [this] { OnDblclkMacroList(); });

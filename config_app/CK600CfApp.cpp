@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPrinter>
-#include <filesystem>
 
 #include "CData_All.h"
 #include "CData_Edition.h"
@@ -14,6 +13,7 @@
 #include "CListCtrl_RepBar.h"
 #include "CMainFrame.h"
 #include "CfHost.h"
+#include "Library.h"
 #include "PropertySheet.h"
 #include "TextCodec.h"
 #include "Trace.h"
@@ -72,6 +72,10 @@ CK600CfApp::CK600CfApp(bool pbEdition, std::string resDll)
       m_bPbBuild(pbEdition),
       m_doc(*this) {
     g_pApp = this;
+    // What the program ships (key maps, partner files) lies beside it, not in
+    // the folder it was started from.
+    m_strAppDir = plat::programDirectory();
+    if (m_strAppDir.empty() || m_strAppDir.back() != '/') m_strAppDir += '/';
     SetPhoneBookBuild(pbEdition);
     m_pHost = std::make_unique<CfAppHost>(*this);
     SetCfHost(m_pHost.get());
@@ -110,9 +114,6 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     StrToPhoneType(type, m_strPhoneType);
     DerivatToProperties(type);
 
-    std::error_code ec;
-    m_strAppDir = std::filesystem::current_path(ec).string();
-    if (m_strAppDir.empty() || m_strAppDir.back() != '/') m_strAppDir += '/';
     m_strPabxRegistry.clear();
     CreateConfigurations();
     if (!m_bPbBuild && m_strOem == "ZARNU") DoPabx();
@@ -144,7 +145,9 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     }
     m_frame->setAcceptDrops(true);
     m_frame->UpdateDialNameCount();
+    m_frame->FitDefaultSize();
     m_frame->show();
+    m_frame->FitDefaultSize();  // the frame is known once it is shown
     m_frame->OnMove();
     // The saved copy already holds what the pages stored (the document's open
     // and new steps).

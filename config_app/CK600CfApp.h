@@ -21,7 +21,9 @@ class QPrinter;
 
 class CK600CfApp : public CAppData {
 public:
-    // resDll: the resource library's name; empty for the edition's own.
+    // resDll: the resource library's name; empty for the edition's own. The
+    // program folder (m_strAppDir) becomes the program's own directory here;
+    // a test may point it elsewhere before InitInstance.
     explicit CK600CfApp(bool pbEdition, std::string resDll = {});
     ~CK600CfApp() override;
 

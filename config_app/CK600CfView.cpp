@@ -152,12 +152,22 @@ void CK600CfView::OnInitialUpdate() {
             m_apPage[kSlotVip]->setWindowTitle(plat::cp1252ToQString(plat::loadResString(213)));
     }
     m_pSheet = new CPropertySheetView(this);
+    // The first page loads as it is added and recomputes the flags; the pages
+    // follow them once every slot is in the sheet, so the tabs keep slot order.
+    m_bFilling = true;
     for (PropertyPage* page : m_apPage)
         if (page) m_pSheet->AddPage(page);
+    m_bFilling = false;
+    m_sizeAllPages = m_pSheet->sizeHint();
     m_pSheet->FitToParent();
     m_pSheet->show();
     SyncPagesAlarmAnswer();
     SyncPageUpdate();
+}
+
+QSize CK600CfView::sizeHint() const {
+    if (!m_pSheet) return QWidget::sizeHint();
+    return m_sizeAllPages.expandedTo(m_pSheet->sizeHint());
 }
 
 void CK600CfView::resizeEvent(QResizeEvent* event) {
@@ -204,7 +214,7 @@ void CK600CfView::ReAddTail(int slot) {
 }
 
 void CK600CfView::SyncPagesAlarmAnswer() {
-    if (!m_pSheet || m_nPageAlarmCall < 0 || m_nPageAnswerMachine < 0) return;
+    if (!m_pSheet || m_bFilling || m_nPageAlarmCall < 0 || m_nPageAnswerMachine < 0) return;
     if (m_app.m_bPropAlarmCall) {
         if (!InSheet(m_nPageAlarmCall)) ReAddTail(m_nPageAlarmCall);
     } else if (InSheet(m_nPageAlarmCall) && m_pSheet->GetPageIndex(m_apPage[size_t(m_nPageAlarmCall)]) > 0) {
@@ -225,7 +235,7 @@ void CK600CfView::SyncPagesAlarmAnswer() {
 }
 
 void CK600CfView::SyncPageUpdate() {
-    if (!m_pSheet || m_nPageUpdate < 0 || !m_apPage[size_t(m_nPageUpdate)]) return;
+    if (!m_pSheet || m_bFilling || m_nPageUpdate < 0 || !m_apPage[size_t(m_nPageUpdate)]) return;
     PropertyPage* update = m_apPage[size_t(m_nPageUpdate)];
     if (m_app.m_bPropUpdatePage) {
         if (!InSheet(m_nPageUpdate)) {

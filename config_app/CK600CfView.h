@@ -78,6 +78,10 @@ public:
     // The page class of each slot; null while its class is not built.
     std::array<PageFactory, SLOTS> m_afnPage{};
 
+    // The sheet with the largest page the slots hold, also one the flags took
+    // out again after the sheet was filled.
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -88,4 +92,6 @@ private:
     void ReAddTail(int slot);
     void T(const std::string& text) const;
     CK600CfApp& m_app;
+    bool m_bFilling = false;  // OnInitialUpdate is adding the slots' pages
+    QSize m_sizeAllPages;     // the sheet's size hint with every slot's page
 };

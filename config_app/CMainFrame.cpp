@@ -107,10 +107,29 @@ bool CMainFrame::Create() {
     move(r.topLeft());
 
     const plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
+    m_bSizeStored = s.contains("Screen", "DX") && s.contains("Screen", "DY");
     const std::vector<uint8_t> state = s.getBytes("BarState", "State");
     if (!state.empty()) restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
     UpdateCommandUI();
     return true;
+}
+
+void CMainFrame::FitDefaultSize() {
+    if (m_bSizeStored || !m_pView) return;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Menu, tool bar and status bar around the view that shows its largest page.
+    QSize want = sizeHint().expandedTo(size());
+    const QRect avail = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    want = want.boundedTo(avail.size() - frame);
+    resize(want);
+    // The whole window on the screen, the frame's corner as near as it can be
+    // to where it was.
+    const QPoint at(
+        std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - want.width() - frame.width())),
+        std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - want.height() - frame.height())));
+    move(at);
 }
 
 void CMainFrame::ApplyFrameStyle() {
@@ -128,6 +147,9 @@ void CMainFrame::OnMove() {
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    // How far the inner area lies from the frame's corner, kept while the
+    // window is normal for the rectangle stored at the end.
+    if (!isMinimized() && !isMaximized() && !isFullScreen()) m_frameOffset = geometry().topLeft() - pos();
     OnMove();
 }
 
@@ -142,8 +164,13 @@ void CMainFrame::focusInEvent(QFocusEvent* event) {
 void CMainFrame::DestroyWindow() {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
-    // The normal rectangle, also when the window is minimised or maximised.
-    const QRect r = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+    // The rectangle the start gives back to move() and resize(): the frame's
+    // top left corner and the inner size; the normal one, also when the
+    // window is minimised or maximised.
+    const bool normal = !isMinimized() && !isMaximized() && !isFullScreen();
+    QRect r = normal ? geometry() : normalGeometry();
+    if (normal) m_frameOffset = geometry().topLeft() - pos();
+    r.translate(-m_frameOffset);
     if (r.isValid()) m_app.m_rcScreen = AppRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     plat::Settings s = plat::Settings::fromKey(m_app.m_strRegistryKey);
     const QByteArray state = saveState();

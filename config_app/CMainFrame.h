@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <string>
 
 #include "Window.h"
@@ -70,6 +71,9 @@ public:
     void UpdateDialNameCount();
     // Stores the normal geometry and the bar state; called once at the end.
     void DestroyWindow();
+    // Without a stored size: the size that shows the largest page whole,
+    // within the screen's free area.
+    void FitDefaultSize();
     void ApplyFrameStyle();
     void OnMove();
 
@@ -99,4 +103,6 @@ private:
     CK600CfView* m_pView = nullptr;
     plat::ui::WidgetWindow* m_pWindow = nullptr;
     bool m_bDestroyed = false;
+    QPoint m_frameOffset;        // inner area's corner less the frame's
+    bool m_bSizeStored = false;  // the settings held the window's size
 };

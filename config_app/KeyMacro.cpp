@@ -1,6 +1,7 @@
 #include "KeyMacro.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "ProfileFile.h"
 
@@ -72,10 +73,12 @@ PhoneKeyEntry DecodeEntry(const uint8_t (&bytes)[ENTRY_SIZE]) {
     return e;
 }
 
-std::vector<PhoneKeyEntry> LoadKeyMap(const std::string& path, int width, int height) {
+std::vector<PhoneKeyEntry> LoadKeyMap(const std::string& path, int width, int height, bool* found) {
     std::vector<PhoneKeyEntry> table(MAP_ENTRIES);
     plat::ProfileFile file;
-    const bool loaded = file.load(path);
+    std::error_code ec;
+    const bool loaded = std::filesystem::is_regular_file(path, ec) && file.load(path);
+    if (found) *found = loaded;
     for (int k = 0; k < MAP_ENTRIES; ++k) {
         table[size_t(k)].code = k;
         if (!loaded) continue;

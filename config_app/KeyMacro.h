@@ -48,8 +48,9 @@ PhoneKeyEntry DecodeEntry(const uint8_t (&bytes)[ENTRY_SIZE]);
 // The 256 entries of the key-map file ("PhoneKeys", "Key %X"). An entry that
 // is missing, fails its checksum, or whose rectangle is not a rectangle inside
 // [0, 0, width, height) (width/height <= 0: not checked) is empty: no name, code
-// = its index. A missing file gives 256 empty entries.
-std::vector<PhoneKeyEntry> LoadKeyMap(const std::string& path, int width = 0, int height = 0);
+// = its index. A missing file gives 256 empty entries; found (when given) tells
+// whether the file could be read at all.
+std::vector<PhoneKeyEntry> LoadKeyMap(const std::string& path, int width = 0, int height = 0, bool* found = nullptr);
 
 // The key map file of an editor selector (unknown selectors are KV600's), and
 // the bitmap of its telephone picture.

@@ -207,19 +207,21 @@ int CAppData::DerivatToProperties(int type) {
 }
 
 const std::string& CAppData::ChooseRegistryKey() {
-    m_strRegistryKey.clear();
+    std::string own;
+    if (m_bCfgEdition) own = "zarnu\\K600Cf";
+    if (m_bPbEdition) own = "zarnu\\K600Pb";
+    if (own.empty()) own = IsPhoneBookBuild() ? "zarnu\\K600Pb" : "zarnu\\K600Cf";
+    m_strRegistryKey = own;
     if (!m_strPabxRegistry.empty()) {
-        // The value of another program's file names our settings; it must stay
-        // a name, so it cannot steer the settings file out of its folder.
-        if (plat::Settings::isValidKey(m_strPabxRegistry))
-            m_strRegistryKey = m_strPabxRegistry;
+        // The partner's value names the key under which the program keeps its
+        // settings; the file keeps the program's own name, so the value can
+        // never point at another program's settings (Tavrix\Tavrixs gives
+        // Tavrix/Tavrixs/K600Cf.conf, not the link server's Tavrixs.conf).
+        const std::string key = m_strPabxRegistry + own.substr(own.rfind('\\'));
+        if (plat::Settings::isValidKey(key))
+            m_strRegistryKey = key;
         else
             TraceLine(kTag, "ChooseRegistryKey() invalid Registry value ignored: " + m_strPabxRegistry);
-    }
-    if (m_strRegistryKey.empty()) {
-        if (m_bCfgEdition) m_strRegistryKey = "zarnu\\K600Cf";
-        if (m_bPbEdition) m_strRegistryKey = "zarnu\\K600Pb";
-        if (m_strRegistryKey.empty()) m_strRegistryKey = IsPhoneBookBuild() ? "zarnu\\K600Pb" : "zarnu\\K600Cf";
     }
     return m_strRegistryKey;
 }

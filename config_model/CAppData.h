@@ -41,10 +41,11 @@ public:
     // Writes the five Transfer and the four Screen values.
     void ProfileSettingsSet();
 
-    // The registry key of the settings: a usable m_strPabxRegistry, else
-    // "zarnu\K600Cf" for the configuration part, then "zarnu\K600Pb" for the
-    // phone book (the later wins). A pabx.ini value that is not a plain settings
-    // name (path separators, "..") is traced and ignored. Sets m_strRegistryKey.
+    // The registry key of the settings: "zarnu\K600Cf" for the configuration
+    // part, then "zarnu\K600Pb" for the phone book (the later wins); a usable
+    // m_strPabxRegistry takes the place of "zarnu", the program's own name
+    // stays last. A pabx.ini value that is not a plain settings name (path
+    // separators, "..") is traced and ignored. Sets m_strRegistryKey.
     const std::string& ChooseRegistryKey();
 
     // Creates the three configurations (current, saved, transfer copy) with

@@ -295,12 +295,6 @@ TEST_F(AppEndToEndTest, OneChangeOnEachPageIsSent) {
 TEST_F(AppEndToEndTest, MacroKeyComposedInTheEditorIsSent) {
     ASSERT_TRUE(Phone("kv610-210"));
     ASSERT_TRUE(StartReal(false));
-    // The key maps ship in the program directory.
-    const std::filesystem::path bin = QCoreApplication::applicationDirPath().toStdString();
-    std::filesystem::create_directories(app_->m_strAppDir);
-    for (const char* map : {"KV600.map", "KV600R900.map", "KV620.map", "KV620R900.map", "KV605.map"})
-        std::filesystem::copy_file(bin / map, std::filesystem::path(app_->m_strAppDir) / map,
-                                   std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(app_->DoRxCfg(), IDOK) << end_.text;
 
     ASSERT_TRUE(app_->m_bPropKeyMacro);  // the telephone's edition has macro keys

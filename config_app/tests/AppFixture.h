@@ -61,6 +61,7 @@ protected:
     // Starts a program of the edition; false when InitInstance refused.
     bool Start(bool pb, const std::vector<std::string>& args = {}, const std::string& resDll = {}) {
         app_ = std::make_unique<ScriptedApp>(pb, resDll);
+        if (!programDir_.empty()) app_->m_strAppDir = programDir_.string() + "/";
         return app_->InitInstance(args);
     }
     // Ends the program as its exit does (settings written).
@@ -75,7 +76,10 @@ protected:
     }
 
     std::unique_ptr<ScriptedApp> app_;
-    std::filesystem::path workDir_;
+    std::filesystem::path workDir_;  // the current folder of the run
+    // Stands for the program's own folder when set (partner files beside the
+    // program); empty: the test program's folder, where the shipped files lie.
+    std::filesystem::path programDir_;
 
 private:
     std::filesystem::path previousDir_;

@@ -23,6 +23,7 @@
 #include "CPpS_DialName.h"
 #include "Cp1252.h"
 #include "IndicatorBar.h"
+#include "Library.h"
 #include "Settings.h"
 #include "TextCodec.h"
 
@@ -121,8 +122,12 @@ TEST_F(AppTest, AFileNamedOnTheCommandLineThatCannotBeOpenedEndsTheStart) {
 TEST_F(AppTest, PartnerModeReceivesAtStartWithoutQuestionAndRestoresTheConnection) {
     plat::Settings s = plat::Settings::fromKey("zarnu\\K600Cf");
     s.setInt("Transfer", "Connection", 0);
-    std::ofstream(File("KavlinConfig.ini")) << "[KavlinConfiguration]\r\nSerialNo=4711\r\nPortId=3\r\nLink=SVC\r\n"
-                                               "Type=KV600\r\nName=Empfang\r\n";
+    // The partner file lies beside the program.
+    programDir_ = session_.root() / "program";
+    std::filesystem::create_directories(programDir_);
+    std::ofstream(programDir_ / "KavlinConfig.ini") << "[KavlinConfiguration]\r\nSerialNo=4711\r\nPortId=3\r\n"
+                                                       "Link=SVC\r\nType=KV600\r\nName=Empfang\r\n";
+    std::ofstream(File("KavlinConfig.ini")) << "[KavlinConfiguration]\r\nSerialNo=0815\r\n";
     ASSERT_TRUE(Start(false, {"/KAVLIN"}));
     EXPECT_EQ(app_->m_bKavlin, 1);
     ASSERT_EQ(app_->transfers.size(), 1u);
@@ -617,7 +622,8 @@ TEST_F(AppTest, GeometryIsTheNormalOneAndComesBackOnAScreen) {
     EXPECT_LT(r.top(), 5000);
     Frame().setGeometry(40, 50, 720, 530);
     QApplication::processEvents();
-    const QRect normal = Frame().geometry();
+    // The frame's corner and the inner size, as the start gives them back.
+    const QRect normal(Frame().pos(), Frame().size());
     Frame().showMinimized();
     QApplication::processEvents();
     Stop();
@@ -628,27 +634,73 @@ TEST_F(AppTest, GeometryIsTheNormalOneAndComesBackOnAScreen) {
     EXPECT_EQ(after.getInt("Screen", "DY", -1), normal.height());
 }
 
-TEST_F(AppTest, ThePabxRegistryValueNamesASettingsKeyOnly) {
+TEST_F(AppTest, TheWindowOpensWhereItClosed) {
+    plat::Settings s = plat::Settings::fromKey("zarnu\\K600Cf");
+    s.setInt("Screen", "X", 100);
+    s.setInt("Screen", "Y", 120);
+    s.setInt("Screen", "DX", 900);
+    s.setInt("Screen", "DY", 640);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Start(false));
+        QApplication::processEvents();
+        EXPECT_EQ(Frame().pos(), QPoint(100, 120));
+        EXPECT_EQ(Frame().size(), QSize(900, 640));
+        if (run == 2) Frame().showMaximized();  // the normal rectangle is kept
+        QApplication::processEvents();
+        Stop();
+        const plat::Settings after = plat::Settings::fromKey("zarnu\\K600Cf");
+        EXPECT_EQ(after.getInt("Screen", "X", -1), 100);
+        EXPECT_EQ(after.getInt("Screen", "Y", -1), 120);
+        EXPECT_EQ(after.getInt("Screen", "DX", -1), 900);
+        EXPECT_EQ(after.getInt("Screen", "DY", -1), 640);
+    }
+}
+
+TEST_F(AppTest, ThePabxRegistryValueBesideTheProgramNamesTheSettingsFolder) {
+    programDir_ = session_.root() / "program";
+    std::filesystem::create_directories(programDir_);
     const struct {
         const char* value;
         const char* key;
     } cases[] = {
-        {"Partner\\K600Cf", "Partner\\K600Cf"},
+        {"Partner\\K600Cf", "Partner\\K600Cf\\K600Cf"},
+        {"Tavrix\\Tavrixs", "Tavrix\\Tavrixs\\K600Cf"},
         {"..\\..\\etc", "zarnu\\K600Cf"},
         {"/tmp/x", "zarnu\\K600Cf"},
         {"", "zarnu\\K600Cf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        std::ofstream(File("pabx.ini")) << "[System]\r\nRegistry=" << c.value << "\r\n";
+        std::ofstream(programDir_ / "pabx.ini") << "[System]\r\nRegistry=" << c.value << "\r\n";
         ASSERT_TRUE(Start(false));
         EXPECT_EQ(app_->m_strRegistryKey, c.key);
         Stop();
     }
+    // Settings kept under the link server's key never reach its own file.
+    EXPECT_FALSE(std::filesystem::exists(session_.configDir() / "Tavrix" / "Tavrixs.conf"));
+    EXPECT_TRUE(std::filesystem::exists(session_.configDir() / "Tavrix" / "Tavrixs" / "K600Cf.conf"));
+
+    // One in the folder the program was started from is not the program's.
+    std::filesystem::remove(programDir_ / "pabx.ini");
+    std::ofstream(File("pabx.ini")) << "[System]\r\nRegistry=Tavrix\\Tavrixs\r\n";
+    ASSERT_TRUE(Start(false));
+    EXPECT_EQ(app_->m_strRegistryKey, "zarnu\\K600Cf");
+    Stop();
+
     // The phone-book edition never reads it.
-    std::ofstream(File("pabx.ini")) << "[System]\r\nRegistry=Partner\\K600Cf\r\n";
+    std::ofstream(programDir_ / "pabx.ini") << "[System]\r\nRegistry=Partner\\K600Cf\r\n";
     ASSERT_TRUE(Start(true));
     EXPECT_EQ(app_->m_strRegistryKey, "zarnu\\K600Pb");
+}
+
+TEST_F(AppTest, TheProgramFolderIsTheProgramsNotTheCurrentOne) {
+    ASSERT_TRUE(Start(false));
+    EXPECT_EQ(app_->m_strAppDir, plat::programDirectory() + "/");
+    EXPECT_NE(std::filesystem::path(app_->m_strAppDir), std::filesystem::current_path());
+    // What the program ships lies there.
+    for (const char* map : {"KV600.map", "KV600R900.map", "KV620.map", "KV620R900.map", "KV605.map"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(app_->m_strAppDir + map)) << map;
 }
 
 TEST_F(AppTest, AboutBoxShowsTheBuildAndOpensTheIdentityDialog) {

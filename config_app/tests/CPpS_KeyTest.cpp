@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "AppUiFixture.h"
 #include "CData_All.h"
@@ -376,4 +378,52 @@ TEST_F(KeyMacroUiTest, KeyDialogRunsTheEditor) {
     EXPECT_EQ(plat::resourceSource(), &res_);
     EXPECT_EQ(data.m_AllCfg.m_Key[3].MacroName, "Neu");
     EXPECT_EQ(data.m_AllCfg.m_Key[3].MacroCodes, keymacro::Encode({0xAA, 2}));
+}
+
+// The picture and key map follow the telephone: a KV610 shares the KV620's.
+TEST_F(KeyUiTest, EditorSelectorFollowsTypeAndExtension) {
+    const struct {
+        int type;
+        int r900;
+        int selector;
+    } cases[] = {
+        // KV600 16, KV610 17, KV620 18, KV605 19, K610 1
+        {16, 0, 0}, {16, 1, 1}, {17, 0, 2}, {17, 1, 3}, {18, 0, 2}, {18, 1, 3}, {19, 0, 4}, {1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type * 10 + c.r900);
+        data.m_Version.PhoneType = c.type;
+        data.m_AllCfg.m_Basic.R900 = c.r900;
+        CDlg_Key dlg(&data);
+        EXPECT_EQ(dlg.MacroSelector(), c.selector);
+    }
+    appData_->m_bPropR900 = 0;
+    data.m_Version.PhoneType = 17;
+    EXPECT_EQ(CDlg_Key(&data).MacroSelector(), 2);
+}
+
+TEST_F(KeyMacroUiTest, AMissingKeyMapIsSaid) {
+    const std::filesystem::path empty = session_.root() / "elsewhere";
+    std::filesystem::create_directories(empty);
+    CDlg_KeyMacro dlg(2, empty.string() + "/");
+    KeyMacroRecord macro;
+    macro.codes.fill(0xFF);
+    dlg.SetMacro(macro);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.Item<QListWidget>(CDlg_KeyMacro::IDC_KEYLIST)->count(), 0);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "Die Tastenbelegung KV620.map fehlt im Programmordner " + empty.string() +
+                                     "/\nDie Tastenliste bleibt leer, das Bild ohne Tasten.");
+    EXPECT_EQ(ui_.shown[0].type, unsigned(plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION));
+
+    // One that holds no key says so too.
+    std::ofstream(empty / "KV620.map") << "[PhoneKeys]\r\nKey 0=00\r\n";
+    CDlg_KeyMacro again(2, empty.string() + "/");
+    again.SetMacro(macro);
+    ASSERT_TRUE(again.Create());
+    again.OnInitDialog();
+    ASSERT_EQ(ui_.shown.size(), 2u);
+    EXPECT_EQ(ui_.shown[1].text, "Die Tastenbelegung " + (empty / "KV620.map").string() +
+                                     " enth\xE4lt keine Tasten.\nDie Tastenliste bleibt leer, das Bild ohne Tasten.");
 }

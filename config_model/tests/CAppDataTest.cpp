@@ -521,13 +521,16 @@ TEST(CAppData, RegistryKeyChoice) {
         {"", 1, 0, "zarnu\\K600Cf"},
         {"", 0, 1, "zarnu\\K600Pb"},
         {"", 1, 1, "zarnu\\K600Pb"},
-        {"PabxSystem\\K600", 1, 0, "PabxSystem\\K600"},
-        {"PabxSystem", 1, 0, "PabxSystem"},
+        // The value takes the place of "zarnu"; the program's name stays.
+        {"PabxSystem\\K600", 1, 0, "PabxSystem\\K600\\K600Cf"},
+        {"PabxSystem", 1, 0, "PabxSystem\\K600Cf"},
+        {"Tavrix\\Tavrixs", 1, 0, "Tavrix\\Tavrixs\\K600Cf"},
+        {"zarnu", 1, 0, "zarnu\\K600Cf"},
         // Not a settings name: ignored, the default key holds.
         {"..\\..\\etc", 1, 0, "zarnu\\K600Cf"},
         {"../x", 1, 0, "zarnu\\K600Cf"},
         {"/etc/passwd", 1, 0, "zarnu\\K600Cf"},
-        {"a\\b\\c", 1, 0, "zarnu\\K600Cf"},
+        {"a\\b\\c\\d", 1, 0, "zarnu\\K600Cf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pabx);
@@ -550,8 +553,24 @@ TEST(CAppData, PabxRegistryValueNamesTheSettingsFile) {
         app.m_nComPort = 5;
         app.ProfileSettingsSet();
     }
-    EXPECT_TRUE(std::filesystem::exists(session.configDir() / "PabxSystem" / "K600.conf"));
+    EXPECT_TRUE(std::filesystem::exists(session.configDir() / "PabxSystem" / "K600" / "K600Cf.conf"));
     EXPECT_FALSE(std::filesystem::exists(session.configDir() / "zarnu"));
+
+    // The link server's key names a folder; its own settings stay as they were.
+    std::filesystem::create_directories(session.configDir() / "Tavrix");
+    const std::filesystem::path server = session.configDir() / "Tavrix" / "Tavrixs.conf";
+    std::ofstream(server) << "[Settings]\nStay=1\n";
+    {
+        CAppData app;
+        app.SetPabxRegistry("Tavrix\\Tavrixs");
+        app.m_bPbEdition = 0;
+        app.ProfileSettingsGet();
+        app.ProfileSettingsSet();
+    }
+    std::ifstream in(server);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, "[Settings]\nStay=1\n");
+    EXPECT_TRUE(std::filesystem::exists(session.configDir() / "Tavrix" / "Tavrixs" / "K600Cf.conf"));
 
     // A value that would leave the settings folder writes under the default key.
     {

@@ -42,7 +42,11 @@ QString settingsKey(std::string_view section, std::string_view name) {
 
 Settings::Settings(std::string_view company, std::string_view program) {
     if (!isValidName(company) || !isValidName(program)) return;
-    path_ = configHome() + "/" + std::string(company) + "/" + std::string(program) + ".conf";
+    open(std::string(company) + "/" + std::string(program) + ".conf");
+}
+
+void Settings::open(const std::string& relativePath) {
+    path_ = configHome() + "/" + relativePath;
     // A FIFO or device there would block every read and write for good.
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -58,9 +62,15 @@ Settings& Settings::operator=(Settings&&) noexcept = default;
 
 Settings Settings::fromKey(std::string_view key) {
     if (!isValidKey(key)) return Settings();
-    size_t slash = key.find('\\');
+    size_t slash = key.rfind('\\');
     if (slash == std::string_view::npos) return Settings(key, key);
-    return Settings(key.substr(0, slash), key.substr(slash + 1));
+    // Every name before the last is a folder, the last one the file.
+    std::string relative(key.substr(0, slash));
+    for (char& c : relative)
+        if (c == '\\') c = '/';
+    Settings s;
+    s.open(relative + "/" + std::string(key.substr(slash + 1)) + ".conf");
+    return s;
 }
 
 bool Settings::isValidName(std::string_view name) {
@@ -73,9 +83,13 @@ bool Settings::isValidName(std::string_view name) {
 }
 
 bool Settings::isValidKey(std::string_view key) {
-    size_t slash = key.find('\\');
-    if (slash == std::string_view::npos) return isValidName(key);
-    return isValidName(key.substr(0, slash)) && isValidName(key.substr(slash + 1));
+    int names = 0;
+    for (;;) {
+        const size_t slash = key.find('\\');
+        if (!isValidName(key.substr(0, slash)) || ++names > kMaxKeyNames) return false;
+        if (slash == std::string_view::npos) return true;
+        key.remove_prefix(slash + 1);
+    }
 }
 
 bool Settings::contains(std::string_view section, std::string_view name) const {

@@ -27,15 +27,18 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // A registry key of the form "company\program" ("zarnu\K600Cf"); a key
-    // without a backslash names company and program alike. The key is a name,
-    // never a path: see isValidKey.
+    // A registry key of the form "company\program" ("zarnu\K600Cf"), the file
+    // "company/program.conf"; sub-keys before the last name are folders
+    // ("Partner\Cfg\K600Cf" is "Partner/Cfg/K600Cf.conf"); a key without a
+    // backslash names company and program alike. The key is a name, never a
+    // path: see isValidKey.
     static Settings fromKey(std::string_view key);
     // A company key or program name that stays one file name: not empty, at most
     // 100 bytes, not "." or "..", no '/', '\', NUL or other control characters.
     static bool isValidName(std::string_view name);
-    // One or two valid names separated by one backslash.
+    // One to kMaxKeyNames valid names, each separated by one backslash.
     static bool isValidKey(std::string_view key);
+    static constexpr int kMaxKeyNames = 4;
 
     // Not valid also when the file is there but no regular file (not read,
     // never written): notRegularFile tells that case.
@@ -61,6 +64,8 @@ public:
 
 private:
     Settings() = default;
+    // relativePath below the settings folder, made only of valid names.
+    void open(const std::string& relativePath);
     bool commit();
 
     std::unique_ptr<QSettings> settings_;

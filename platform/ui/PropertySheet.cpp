@@ -1,16 +1,38 @@
 #include "PropertySheet.h"
 
+#include <QAbstractItemView>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTreeView>
 
 namespace plat::ui {
 
-PropertySheet::PropertySheet(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)), area_(new QFrame(this)) {
+PropertySheet::PropertySheet(QWidget* parent)
+    : QWidget(parent), tabs_(new QTabBar(this)), area_(new QScrollArea(this)), canvas_(new QWidget) {
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
     tabs_->installEventFilter(this);
     area_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    // The page's controls keep the focus chain; the area only scrolls.
+    area_->setFocusPolicy(Qt::NoFocus);
+    area_->setWidgetResizable(true);
+    area_->setWidget(canvas_);
+    canvas_->installEventFilter(this);
 }
+
+namespace {
+
+// The direct children of page that are shown with it.
+std::vector<QWidget*> Controls(QWidget* page) {
+    std::vector<QWidget*> out;
+    for (QWidget* c : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->isWindow()) out.push_back(c);
+    return out;
+}
+
+}  // namespace
 
 PropertySheet::~PropertySheet() {
     // The pages belong to their creator, not to the sheet's widgets.
@@ -30,11 +52,26 @@ bool PropertySheet::InsertPage(int index, PropertyPage* page) {
     prune();
     if (!page || GetPageIndex(page) >= 0 || index < 0 || index > GetPageCount() || !page->Create()) return false;
     page->hide();
-    page->setParent(area_);
+    page->setParent(canvas_);
     page->sheet_ = this;
     page->firstSetActive_ = true;
     QObject* object = page;
-    pages_.insert(pages_.begin() + index, Entry{page, object, object});
+    Entry entry{page, object, object, page->size(), {}};
+    // A list reaching further right and down than every other control of the
+    // template grows with the page.
+    int right = 0, bottom = 0;
+    for (QWidget* c : Controls(page)) {
+        right = std::max(right, c->geometry().right());
+        bottom = std::max(bottom, c->geometry().bottom());
+    }
+    for (QWidget* c : Controls(page)) {
+        const QRect g = c->geometry();
+        if (!qobject_cast<QAbstractItemView*>(c) || g.right() < right || g.bottom() < bottom) continue;
+        entry.lists.push_back(
+            {c->objectName(), entry.natural.width() - g.right() - 1, entry.natural.height() - g.bottom() - 1});
+    }
+    pages_.insert(pages_.begin() + index, std::move(entry));
+    page->installEventFilter(this);
     connect(page, &QObject::destroyed, this, [this, object] { forget(object); });
     {
         QSignalBlocker block(tabs_);
@@ -64,6 +101,9 @@ bool PropertySheet::RemovePage(int index) {
     } else if (index < active_) {
         --active_;
     }
+    page->removeEventFilter(this);
+    for (const GrowingList& l : pages_[size_t(index)].lists)
+        if (QWidget* list = listOf(page, l)) list->removeEventFilter(this);
     pages_.erase(pages_.begin() + index);
     disconnect(page, &QObject::destroyed, this, nullptr);
     page->sheet_ = nullptr;
@@ -113,10 +153,56 @@ void PropertySheet::activate(int index) {
         tabs_->setCurrentIndex(index);
     }
     if (!page) return;
-    page->move(area_->frameWidth(), area_->frameWidth());
+    page->move(0, 0);
     page->show();
     if (page->firstSetActive_) page->OnInitDialog();
     page->OnSetActive();
+    fitActive();
+}
+
+QSize PropertySheet::NaturalSize(const PropertyPage* page) const {
+    const int i = GetPageIndex(page);
+    if (i < 0) return {};
+    const Entry& e = pages_[size_t(i)];
+    QSize need = e.natural.expandedTo(page->minimumSize());
+    for (const GrowingList& l : e.lists) {
+        auto* tree = qobject_cast<QTreeView*>(listOf(page, l));
+        if (!tree) continue;
+        // Every column and the scroll bar beside them.
+        const int columns = tree->header()->length() + 2 * tree->frameWidth() +
+                            tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        need.setWidth(std::max(need.width(), tree->x() + columns + l.rightMargin));
+    }
+    return need;
+}
+
+void PropertySheet::fitActive() {
+    PropertyPage* page = GetActivePage();
+    if (!page || fitting_) return;
+    fitting_ = true;
+    const QSize need = NaturalSize(page);
+    canvas_->setMinimumSize(need);
+    page->setGeometry(QRect(QPoint(0, 0), canvas_->size().expandedTo(need)));
+    fitLists(page);
+    fitting_ = false;
+}
+
+void PropertySheet::fitLists(PropertyPage* page) {
+    const int i = GetPageIndex(page);
+    if (i < 0) return;
+    for (const GrowingList& l : pages_[size_t(i)].lists) {
+        QWidget* list = listOf(page, l);
+        if (!list) continue;
+        list->installEventFilter(this);  // once per filter, however often
+        const QPoint at = list->pos();
+        list->setGeometry(at.x(), at.y(), std::max(20, page->width() - at.x() - l.rightMargin),
+                          std::max(20, page->height() - at.y() - l.bottomMargin));
+    }
+}
+
+QWidget* PropertySheet::listOf(const PropertyPage* page, const GrowingList& l) {
+    // By name: a page may put a list class of its own in the template's place.
+    return page->findChild<QWidget*>(l.name, Qt::FindDirectChildrenOnly);
 }
 
 void PropertySheet::forget(const QObject* page) {
@@ -145,7 +231,7 @@ void PropertySheet::prune(const QObject* gone) {
 QSize PropertySheet::sizeHint() const {
     QSize page(0, 0);
     for (const Entry& e : pages_)
-        if (e.alive()) page = page.expandedTo(e.page->size());
+        if (e.alive()) page = page.expandedTo(NaturalSize(e.page));
     int frame = area_->frameWidth() * 2;
     return QSize(std::max(page.width() + frame, tabs_->sizeHint().width()),
                  tabs_->sizeHint().height() + page.height() + frame);
@@ -155,9 +241,6 @@ void PropertySheet::layoutPages() {
     int tabHeight = tabs_->sizeHint().height();
     tabs_->setGeometry(0, 0, width(), tabHeight);
     area_->setGeometry(0, tabHeight, width(), std::max(0, height() - tabHeight));
-    int f = area_->frameWidth();
-    for (const Entry& e : pages_)
-        if (e.alive()) e.page->move(f, f);
 }
 
 void PropertySheet::resizeEvent(QResizeEvent*) {
@@ -165,7 +248,29 @@ void PropertySheet::resizeEvent(QResizeEvent*) {
 }
 
 bool PropertySheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != tabs_) return false;
+    if (watched == canvas_) {
+        if (event->type() == QEvent::Resize) fitActive();
+        return false;
+    }
+    if (watched != tabs_) {
+        // A page that sizes itself or lays out its list again (on every load)
+        // is fitted once more when the event is done with.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && !fitting_ && !fitPending_) {
+            PropertyPage* page = GetActivePage();
+            auto* w = static_cast<QWidget*>(watched);
+            if (page && (w == page || w->parentWidget() == page)) {
+                fitPending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        fitPending_ = false;
+                        fitActive();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         int target = tabs_->tabAt(me->position().toPoint());

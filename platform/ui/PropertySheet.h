@@ -2,11 +2,15 @@
 // Pages are added, inserted and removed at run time; a change of page asks
 // the active page's OnKillActive first and stays when it refuses. The sheet
 // does not own its pages (their creator deletes them; a deleted page leaves
-// the sheet). User-interface thread only.
+// the sheet). The active page fills the page area and is never smaller than
+// its natural size (its template's, its minimum size, and what its lists'
+// columns need); a page larger than the area scrolls. A list that lies last on
+// its page, to the right and at the bottom, grows and shrinks with the page,
+// keeping its template's margins. User-interface thread only.
 #pragma once
 
-#include <QFrame>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabBar>
 #include <vector>
 
@@ -38,10 +42,12 @@ public:
     bool SetActivePage(PropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
 
     QTabBar* GetTabControl() const { return tabs_; }
-    // The area below the tabs in which the pages lie.
-    QWidget* PageArea() const { return area_; }
+    // The area below the tabs in which the pages lie (a scroll area).
+    QScrollArea* PageArea() const { return area_; }
     // The size that shows the largest page whole.
     QSize sizeHint() const override;
+    // The size that page needs to show every control and column whole.
+    QSize NaturalSize(const PropertyPage* page) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,19 +61,36 @@ private:
     void prune(const QObject* gone = nullptr);
     void forget(const QObject* page);
     void layoutPages();
+    // The active page: the canvas no smaller than it needs, the page on the
+    // whole canvas, its growing lists fitted.
+    void fitActive();
+    void fitLists(PropertyPage* page);
 
     QTabBar* tabs_;
-    QFrame* area_;
+    QScrollArea* area_;
+    QWidget* canvas_;  // the scroll area's widget; the pages are its children
     // The page's QObject is kept as it was when the page was whole, so a page
     // being deleted is recognised without a cast.
+    // A list that grows with its page: its distance from the page's right and
+    // bottom edges in the template.
+    struct GrowingList {
+        QString name;  // the control's object name
+        int rightMargin;
+        int bottomMargin;
+    };
+    static QWidget* listOf(const PropertyPage* page, const GrowingList& l);
     struct Entry {
         PropertyPage* page;
         QObject* object;
         QPointer<QObject> guard;
+        QSize natural;  // the template's size
+        std::vector<GrowingList> lists;
         bool alive() const { return !guard.isNull(); }
     };
     std::vector<Entry> pages_;
     int active_ = -1;
+    bool fitting_ = false;
+    bool fitPending_ = false;
 };
 
 }  // namespace plat::ui

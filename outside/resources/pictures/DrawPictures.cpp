@@ -346,8 +346,8 @@ int main(int argc, char** argv) {
     const Picture pictures[] = {
         {129, "KV600", "KV600.map", {250, 380, 1, 7, 2, false}},
         {105, "KV600", "KV600R900.map", {250, 380, 1, 7, 2, true}},
-        {131, "KV620", "KV620.map", {300, 380, 2, 7, 3, false}},
-        {130, "KV620", "KV620R900.map", {300, 380, 2, 7, 3, true}},
+        {131, "KV610/KV620", "KV620.map", {300, 380, 2, 7, 3, false}},
+        {130, "KV610/KV620", "KV620R900.map", {300, 380, 2, 7, 3, true}},
         {135, "KV605", "KV605.map", {300, 380, 2, 10, 3, false}},
     };
     for (const auto& pic : pictures) {

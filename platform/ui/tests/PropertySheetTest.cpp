@@ -134,14 +134,15 @@ TEST_F(PropertySheetTest, SizeHintShowsTheLargestPage) {
     sheet->AddPage(pages[0].get());
     sheet->AddPage(pages[1].get());
     QSize hint = sheet->sizeHint();
-    EXPECT_GE(hint.width(), pages[0]->width());
-    EXPECT_GT(hint.height(), pages[0]->height() + sheet->GetTabControl()->sizeHint().height() - 1);
+    const QSize natural = sheet->NaturalSize(pages[0].get()).expandedTo(sheet->NaturalSize(pages[1].get()));
+    EXPECT_GE(hint.width(), natural.width());
+    EXPECT_GT(hint.height(), natural.height() + sheet->GetTabControl()->sizeHint().height() - 1);
     sheet->resize(hint);
     sheet->SetActivePage(1);
     // The page lies inside the frame of the page area, whichever way it came up.
-    EXPECT_TRUE(sheet->PageArea()->contentsRect().contains(pages[1]->geometry()));
+    EXPECT_TRUE(sheet->PageArea()->viewport()->rect().contains(pages[1]->geometry()));
     sheet->SetActivePage(0);
-    EXPECT_TRUE(sheet->PageArea()->contentsRect().contains(pages[0]->geometry()));
+    EXPECT_TRUE(sheet->PageArea()->viewport()->rect().contains(pages[0]->geometry()));
     screenshot(sheet.get(), "PropertySheet");
 }
 
