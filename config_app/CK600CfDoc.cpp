@@ -6,6 +6,7 @@
 #include "CK600CfApp.h"
 #include "CK600CfView.h"
 #include "CMainFrame.h"
+#include "Cp1252.h"
 #include "ResourceLibrary.h"
 #include "Trace.h"
 #include "UiServices.h"
@@ -88,11 +89,13 @@ bool CK600CfDoc::OnOpenDocument(const std::string& path) {
     T("OnOpenDocument(" + path + ")");
     QWidget* owner = m_app.m_pMainFrame;
     if (!std::ifstream(path, std::ios::binary)) {
-        MessageBox(owner, "Die Datei " + path + " kann nicht geöffnet werden.", {}, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, "Die Datei " + path + plat::Utf8ToCp1252(" kann nicht geöffnet werden."), {},
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!HoldsConfiguration(path)) {
-        MessageBox(owner, "Die Datei " + path + " enthält keine Konfiguration.", {}, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, "Die Datei " + path + plat::Utf8ToCp1252(" enthält keine Konfiguration."), {},
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     m_app.DerivatLoad();
@@ -131,8 +134,8 @@ bool CK600CfDoc::SaveModified() {
     if (CK600CfView* view = m_app.GetActiveView()) view->MoveDataViewToDoc();
     SetModifiedFlag(m_bReceived || *m_app.m_pDataCur != *m_app.m_pDataSaved);
     if (!IsModified()) return true;
-    const int answer = MessageBox(m_app.m_pMainFrame, "Änderungen an " + m_strTitle + " speichern?", {},
-                                  MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    const int answer = MessageBox(m_app.m_pMainFrame, plat::Utf8ToCp1252("Änderungen an ") + m_strTitle + " speichern?",
+                                  {}, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) return DoFileSave();
     return true;

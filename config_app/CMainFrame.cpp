@@ -24,6 +24,7 @@
 #include "CK600CfView.h"
 #include "CLayerPP.h"
 #include "CPpS_DialName.h"
+#include "Cp1252.h"
 #include "IndicatorBar.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
@@ -347,8 +348,9 @@ void CMainFrame::OnFileDebugDialnameFill() {
     T("OnFileDebugDialnameFill()");
     CData_All& data = *m_app.m_pDataCur;
     if (!data.IsDialNameEmpty() &&
-        MessageBox(this, "Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?", {},
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        MessageBox(this,
+                   plat::Utf8ToCp1252("Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?"),
+                   {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     CData_LstData& lst = data.m_AllDialName.Lst();
     for (;;) {

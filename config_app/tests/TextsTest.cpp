@@ -1,0 +1,185 @@
+// The texts a user reads: every message the program shows is in code page
+// 1252 with its umlauts right, and no UTF-8 literal of the sources reaches a
+// text call without the conversion.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "AppFixture.h"
+#include "CData_All.h"
+#include "Cp1252.h"
+#include "TextCodec.h"
+
+namespace fs = std::filesystem;
+using plat::ui::IDCANCEL;
+using plat::ui::IDNO;
+using plat::ui::IDYES;
+
+namespace {
+
+// True when the bytes hold a UTF-8 sequence of two or more bytes: a text in
+// code page 1252 that went through no conversion ("Ã¤" for "ä").
+bool HoldsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (n == 0 || i + n >= text.size()) continue;
+        bool all = true;
+        for (size_t k = 1; k <= n; ++k) all = all && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (all) return true;
+    }
+    return false;
+}
+
+// The lines of a source text that hand a literal with non-ASCII characters to
+// anything but the conversion (Utf8ToCp1252) or Qt's own UTF-8 entry
+// (QString::fromUtf8, QStringLiteral). Comments are skipped.
+std::vector<int> UnconvertedLiterals(const std::string& source) {
+    std::vector<int> out;
+    std::istringstream in(source);
+    std::string line;
+    std::string previous;
+    bool inBlockComment = false;
+    static const std::regex opener(R"((Utf8ToCp1252|fromUtf8|QStringLiteral)\s*\(\s*$)");
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::string code;  // the line without comments, strings kept
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (inBlockComment) {
+                if (line.compare(i, 2, "*/") == 0) {
+                    inBlockComment = false;
+                    ++i;
+                }
+                continue;
+            }
+            if (line.compare(i, 2, "//") == 0) break;
+            if (line.compare(i, 2, "/*") == 0) {
+                inBlockComment = true;
+                ++i;
+                continue;
+            }
+            if (line[i] == '\'' || line[i] == '"') {
+                const char quote = line[i];
+                const size_t start = i;
+                for (++i; i < line.size() && line[i] != quote; ++i)
+                    if (line[i] == '\\') ++i;
+                const std::string literal = line.substr(start, i - start + 1);
+                bool wide = false;
+                for (char c : literal) wide = wide || static_cast<unsigned char>(c) >= 0x80;
+                if (wide) {
+                    const bool first = code.find_first_not_of(" \t") == std::string::npos;
+                    const std::string before = first ? previous : code;
+                    if (!std::regex_search(before, opener) && std::find(out.begin(), out.end(), n) == out.end())
+                        out.push_back(n);
+                }
+                code += literal;
+                continue;
+            }
+            code += line[i];
+        }
+        const size_t text = code.find_first_not_of(" \t");
+        if (text != std::string::npos) previous = code;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SourceTextsTest, TheScanFindsWhatBypassesTheConversion) {
+    const struct {
+        const char* source;
+        std::vector<int> lines;
+    } cases[] = {
+        {"MessageBox(this, \"\xC3\x84nderungen\");", {1}},
+        {"MessageBox(this, plat::Utf8ToCp1252(\"\xC3\x84nderungen\"));", {}},
+        {"MessageBox(this,\n    plat::Utf8ToCp1252(\n        \"\xC3\x84nderungen\"));", {}},
+        {"label->setText(QString::fromUtf8(\"\xC3\x96\"));", {}},
+        {"// \xC3\x84 in a comment\nint x; /* \xC3\x84 */", {}},
+        {"f(\"plain\");\nf(\"a\", \"\xC3\xBC\");", {2}},
+        {"f(plat::Utf8ToCp1252(\"\xC3\xBC\") + \"\xC3\xA4\");", {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(UnconvertedLiterals(c.source), c.lines);
+    }
+    EXPECT_TRUE(HoldsUtf8("\xC3\x84nderungen"));
+    EXPECT_FALSE(HoldsUtf8(plat::Utf8ToCp1252("Änderungen an Größe, Maß")));
+}
+
+// Every source of the programs' own user interface keeps to the rule.
+TEST(SourceTextsTest, EveryUtf8LiteralOfTheProgramsGoesThroughTheConversion) {
+    std::vector<std::string> found;
+    for (const char* dir : {"config_app", "platform/ui"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(TVX_SOURCE_DIR) / dir)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream f(entry.path(), std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            for (int line : UnconvertedLiterals(ss.str()))
+                found.push_back(entry.path().filename().string() + ":" + std::to_string(line));
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+class ProgramTextsTest : public AppTest {};
+
+// The messages of opening, saving, the save question and the phone book's
+// fill, as the user reads them.
+TEST_F(ProgramTextsTest, EveryMessageShownReadsItsUmlauts) {
+    ASSERT_TRUE(Start(false));
+    CK600CfDoc& doc = app_->Doc();
+    const std::string missing = File("fehlt.Zrn").string();
+    EXPECT_FALSE(doc.OpenDocumentFile(missing));
+    std::ofstream(File("leer.Zrn"), std::ios::binary) << "[System]\r\nRegistry=x\r\n";
+    EXPECT_FALSE(doc.OpenDocumentFile(File("leer.Zrn").string()));
+    app_->m_pDataCur->m_AllCfg.m_Basic.DialPre = "77";
+    ui_.answers = {IDNO};
+    EXPECT_TRUE(doc.SaveModified());
+    app_.reset();
+
+    ASSERT_TRUE(Start(true));
+    ui_.answers = {IDNO};
+    Frame().OnCommand(CMainFrame::ID_FILE_DEBUG_DIALNAME_FILL);
+
+    const std::vector<std::string> expected = {
+        "Die Datei " + missing + plat::Utf8ToCp1252(" kann nicht geöffnet werden."),
+        "Die Datei " + File("leer.Zrn").string() + plat::Utf8ToCp1252(" enthält keine Konfiguration."),
+        plat::Utf8ToCp1252("Änderungen an Konfiguration speichern?"),
+        plat::Utf8ToCp1252("Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?"),
+    };
+    std::vector<std::string> shown;
+    for (const auto& s : ui_.shown) {
+        SCOPED_TRACE(plat::Cp1252ToUtf8(s.text));
+        EXPECT_FALSE(HoldsUtf8(s.text));
+        EXPECT_FALSE(HoldsUtf8(s.caption));
+        shown.push_back(s.text);
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+// The save question as the real message box shows it, saved as a picture.
+TEST_F(ProgramTextsTest, TheSaveQuestionShowsItsUmlautsOnScreen) {
+    ASSERT_TRUE(Start(false));
+    app_->m_pDataCur->m_AllCfg.m_Basic.DialPre = "77";
+    plat::ui::setServices(nullptr);  // the real message box
+    QString text;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        screenshot(box, "K600Cf_save_question");
+        box->reject();  // Escape: Cancel
+    });
+    EXPECT_FALSE(app_->Doc().SaveModified());
+    plat::ui::setServices(&ui_);
+    EXPECT_EQ(text, QString::fromUtf8("Änderungen an Konfiguration speichern?"));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
+}
