@@ -9,6 +9,7 @@
 
 #include "CData_Types.h"
 #include "Controls.h"
+#include "HelpViewer.h"
 #include "ResourceLibrary.h"
 #include "TemplateLoader.h"
 #include "TextCodec.h"
@@ -94,6 +95,8 @@ bool CDlg_KeyMacro::OnInitDialog() {
     }
     plat::ui::OnDblClk(this, IDC_KEYLIST, [this] { OnDblclkKeyList(); });
     plat::ui::OnDblClk(this, IDC_MACROLIST, [this] { OnDblclkMacroList(); });
+    plat::ui::OnClicked(this, IDC_HELP, [this] { plat::ui::ShowHelp(this, "K600Cf.html", "makro"); });
+    plat::ui::OnClicked(this, IDC_INFO, [this] { plat::ui::ShowHelp(this, "K600Cf.html", "makro-info"); });
     if (!m_strResultName.empty()) LoadMacro();
     if (auto* name = Item<QLineEdit>(IDC_NAME)) name->setMaxLength(m_nMaxNameLength);
     return true;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
@@ -25,7 +27,9 @@
 #include "CLayerPP.h"
 #include "CPpS_DialName.h"
 #include "Cp1252.h"
+#include "HelpViewer.h"
 #include "IndicatorBar.h"
+#include "Process.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
 #include "TemplateLoader.h"
@@ -270,8 +274,15 @@ void CMainFrame::OnCommand(unsigned id) {
             break;
         case ID_HELP_FINDER:
         case ID_DEFAULT_HELP:
+            T("OnHelpFinder()");
+            ShowHelp("inhalt");
+            break;
         case ID_CONTEXT_HELP:
-            T("OnHelp()");
+            T("OnContextHelp()");
+            ShowHelp(ActivePageHelpTopic());
+            break;
+        case ID_FILE_SEND_MAIL:
+            OnFileSendMail();
             break;
         case ID_RX_CFG:
             m_app.DoRxCfg();
@@ -374,4 +385,51 @@ void CMainFrame::OnFileDebugDialnameFill() {
     }
     data.SortDialName();
     if (m_pView) m_pView->MoveDataDocToView();
+}
+
+void CMainFrame::ShowHelp(const std::string& topic) {
+    plat::ui::ShowHelp(this, m_app.IsPbBuild() ? "K600Pb.html" : "K600Cf.html", topic);
+}
+
+std::string CMainFrame::ActivePageHelpTopic() const {
+    const plat::ui::PropertyPage* page = m_pView ? m_pView->GetActivePage() : nullptr;
+    return page ? "seite-" + std::to_string(page->TemplateId()) : "inhalt";
+}
+
+void CMainFrame::OnFileSendMail() {
+    T("OnFileSendMail()");
+    CK600CfDoc& doc = m_app.Doc();
+    // The mail carries the file as saved: the save question first (No sends the
+    // file as it was saved), and a document that has no file yet is saved.
+    if (!doc.SaveModified()) return;
+    if (doc.GetPathName().empty() && !doc.DoFileSave()) return;
+    const std::string path = doc.GetPathName();
+    if (path.empty()) return;
+    const std::string mailer = plat::findProgram("xdg-email");
+    const std::string none = plat::Utf8ToCp1252(
+        "Es ist kein E-Mail-Programm eingerichtet, dem die Datei übergeben werden kann (xdg-email aus dem Paket "
+        "xdg-utils, und ein E-Mail-Programm). Die Datei liegt hier:\n");
+    if (mailer.empty()) {
+        MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A program with its arguments, no shell: the file name stays one argument.
+    auto* process = new QProcess(this);
+    const QString file = plat::cp1252ToQString(path);
+    process->setProgram(QString::fromStdString(mailer));
+    process->setArguments({"--utf8", "--subject", QFileInfo(file).fileName(), "--attach", file});
+    process->setStandardInputFile(QProcess::nullDevice());
+    connect(process, &QProcess::errorOccurred, this, [this, process, none, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        process->deleteLater();
+    });
+    // xdg-email: 3 no mail program found, 4 it failed.
+    connect(process, &QProcess::finished, this, [this, process, none, path](int code, QProcess::ExitStatus status) {
+        T("OnFileSendMail() xdg-email ended with " + std::to_string(code));
+        if (status == QProcess::NormalExit && (code == 3 || code == 4))
+            MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        process->deleteLater();
+    });
+    process->start();
 }

@@ -30,6 +30,7 @@ public:
         ID_FILE_PRINT = 57607,
         ID_FILE_PRINT_DIRECT = 57608,
         ID_FILE_PRINT_PREVIEW = 57609,
+        ID_FILE_SEND_MAIL = 57612,
         ID_APP_EXIT = 57665,
         ID_APP_ABOUT = 57664,
         ID_HELP_FINDER = 57667,
@@ -75,6 +76,13 @@ public:
 
     void OnFileExportDialname();
     void OnFileDebugDialnameFill();
+    // Hands the saved document to the user's mail program (xdg-email), saving first
+    // when it has changes or no file; says so when there is no mail program.
+    void OnFileSendMail();
+    // The edition's help at topic ("inhalt", "anleitung", ...).
+    void ShowHelp(const std::string& topic);
+    // The help topic of the active page ("seite-<template>"); the contents without one.
+    std::string ActivePageHelpTopic() const;
 
     CK600CfView* View() const { return m_pView; }
     plat::ui::IndicatorBar* StatusBar() const { return m_wndStatusBar; }
