@@ -107,6 +107,7 @@ TEST_F(FrameCommandsTest, LockKeyPanesShowOnlyWhileTheirKeyIsOn) {
             EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_CAPS)), c.caps);
             EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_NUM)), c.num);
             EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SCRL)), c.scroll);
+            if (c.keys.size() == 1) screenshot(&bar, pb ? "K600Pb_status_caps" : "K600Cf_status_caps");
         }
         Stop();
     }
