@@ -414,7 +414,9 @@ void CMainFrame::OnFileSendMail() {
         return;
     }
     // A program with its arguments, no shell: the file name stays one argument.
-    auto* process = new QProcess(this);
+    // Nobody's child: a mail program still open when this program ends stays.
+    auto* process = new QProcess();
+    m_pMailProcess = process;
     const QString file = plat::cp1252ToQString(path);
     process->setProgram(QString::fromStdString(mailer));
     process->setArguments({"--utf8", "--subject", QFileInfo(file).fileName(), "--attach", file});

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
 #include <string>
 
 #include "Window.h"
@@ -79,6 +81,8 @@ public:
     // Hands the saved document to the user's mail program (xdg-email), saving first
     // when it has changes or no file; says so when there is no mail program.
     void OnFileSendMail();
+    // The mail program last started, while it runs.
+    QProcess* MailProcess() const { return m_pMailProcess; }
     // The edition's help at topic ("inhalt", "anleitung", ...).
     void ShowHelp(const std::string& topic);
     // The help topic of the active page ("seite-<template>"); the contents without one.
@@ -106,5 +110,6 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     CK600CfView* m_pView = nullptr;
     plat::ui::WidgetWindow* m_pWindow = nullptr;
+    QPointer<QProcess> m_pMailProcess;
     bool m_bDestroyed = false;
 };

@@ -72,10 +72,9 @@ protected:
     }
     // Waits for the mail program that the frame started.
     void WaitForMailer() {
-        for (QProcess* p : Frame().findChildren<QProcess*>())
-            if (p->state() != QProcess::NotRunning) {
-                EXPECT_TRUE(p->waitForFinished(10000));
-            }
+        if (QProcess* p = Frame().MailProcess(); p && p->state() != QProcess::NotRunning) {
+            EXPECT_TRUE(p->waitForFinished(10000));
+        }
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
