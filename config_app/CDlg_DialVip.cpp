@@ -1,10 +1,11 @@
 #include "CDlg_DialVip.h"
 
 #include "CAppData.h"
+#include "DataExchange.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
 
-CDlg_DialVip::CDlg_DialVip(QWidget* parent) : TemplateDialog(IDD, parent) {}
+CDlg_DialVip::CDlg_DialVip(QWidget* parent) : ListEntryDialog(IDD, IDC_LABEL, IDC_MSN, MSN_MAX, parent) {}
 
 bool CDlg_DialVip::OnInitDialog() {
     TemplateDialog::OnInitDialog();
@@ -13,8 +14,6 @@ bool CDlg_DialVip::OnInitDialog() {
 }
 
 void CDlg_DialVip::DoDataExchange(plat::ui::DataExchange& dx) {
-    dx.Bind(IDC_MSN, m_editMsn);
-    dx.Text(IDC_LABEL, m_strLabel);
-    dx.Text(IDC_MSN, m_strMsn, MSN_MAX);
+    ListEntryDialog::DoDataExchange(dx);
     dx.Text(IDC_NAME, m_strName, VIPNAME_MAX);
 }

@@ -3,10 +3,9 @@
 
 #include <string>
 
-#include "CEdit_Filter.h"
-#include "TemplateDialog.h"
+#include "ListPage.h"
 
-class CDlg_DialVip : public plat::ui::TemplateDialog {
+class CDlg_DialVip : public ListEntryDialog {
 public:
     static constexpr unsigned IDD = 1260;
     static constexpr int MSN_MAX = 26;
@@ -17,10 +16,5 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(plat::ui::DataExchange& dx) override;
 
-    std::string m_strLabel;
-    std::string m_strMsn;
     std::string m_strName;
-
-private:
-    CEdit_Msn m_editMsn;
 };

@@ -11,6 +11,7 @@
 #include "CDlg_Pin.h"
 #include "CDlg_Trans.h"
 #include "CK600CfView.h"
+#include "CListCtrl_RepBar.h"
 #include "CMainFrame.h"
 #include "CfHost.h"
 #include "PropertySheet.h"
@@ -97,6 +98,7 @@ std::string CK600CfApp::GetAppTitle() const {
 
 bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     m_args = args;
+    SetRepBarTrace(&TraceLine);  // the pages' lists trace into the program's file
     if (!m_hResDll.load(m_strResDll)) {
         MessageBox(nullptr, "error loading resource-dll!", {}, MB_OK | MB_ICONHAND);
         return false;
@@ -144,8 +146,8 @@ bool CK600CfApp::InitInstance(const std::vector<std::string>& args) {
     m_frame->UpdateDialNameCount();
     m_frame->show();
     m_frame->OnMove();
-    if (CK600CfView* view = GetActiveView()) view->MoveDataViewToDoc();
-    *m_pDataSaved = *m_pDataCur;
+    // The saved copy already holds what the pages stored (the document's open
+    // and new steps).
     *m_pDataTrans = *m_pDataCur;
     if (m_bKavlin && m_strOem == "ZARNU") DoKavlin();
     return true;

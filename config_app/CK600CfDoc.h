@@ -13,11 +13,12 @@ public:
     explicit CK600CfDoc(CK600CfApp& app) : m_app(app) {}
 
     bool OnNewDocument();
-    // False when the file cannot be read or holds no configuration (both with
-    // a message); the configuration is then untouched.
+    // False when the file is no regular file, too large, locked, cannot be
+    // read or holds no configuration (each with a message); the current
+    // configuration and its saved copy are then untouched.
     bool OnOpenDocument(const std::string& path);
-    // False, with a message, when the file could not be written; the document
-    // then stays modified.
+    // False, with a message, when the file is read-only or could not be
+    // written; the document then stays modified.
     bool OnSaveDocument(const std::string& path);
     // The save question when the configuration differs from the saved one;
     // false when the user cancelled it (or a save failed).
@@ -47,6 +48,9 @@ public:
 
 private:
     void T(const std::string& text) const;
+    // The view shows a new or opened configuration and the saved copy takes
+    // what its pages store.
+    void ShowNewData();
     CK600CfApp& m_app;
     std::string m_strPathName;
     std::string m_strTitle;

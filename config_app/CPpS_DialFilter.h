@@ -2,12 +2,9 @@
 // Return edits the selected number.
 #pragma once
 
-#include "TemplateDialog.h"
+#include "ListPage.h"
 
-class CData_All;
-class CListCtrl_RepBar;
-
-class CPpS_DialFilter : public plat::ui::PropertyPage {
+class CPpS_DialFilter : public ListPage {
 public:
     static constexpr unsigned IDD = 1900;
     enum : int { IDC_LIST = 1901 };
@@ -15,13 +12,8 @@ public:
     explicit CPpS_DialFilter(CData_All* pData);
     ~CPpS_DialFilter() override;
 
-    bool OnInitDialog() override;
-    void DoDataExchange(plat::ui::DataExchange& dx) override;
-    void EditEntry();
-
-    CData_All* m_pData;  // not owned
-
-private:
-    CListCtrl_RepBar* List() const;
-    void FillList();
+protected:
+    std::vector<RepBarColumn> Columns() const override;
+    std::string CellText(int row, int col) const override;
+    bool EditRow(int row) override;
 };

@@ -2,12 +2,9 @@
 // Return edits the selected entry.
 #pragma once
 
-#include "TemplateDialog.h"
+#include "ListPage.h"
 
-class CData_All;
-class CListCtrl_RepBar;
-
-class CPpS_DialVip : public plat::ui::PropertyPage {
+class CPpS_DialVip : public ListPage {
 public:
     static constexpr unsigned IDD = 1250;
     enum : int { IDC_LIST = 1251 };
@@ -16,13 +13,8 @@ public:
     CPpS_DialVip(CData_All* pData, unsigned caption);
     ~CPpS_DialVip() override;
 
-    bool OnInitDialog() override;
-    void DoDataExchange(plat::ui::DataExchange& dx) override;
-    void EditEntry();
-
-    CData_All* m_pData;  // not owned
-
-private:
-    CListCtrl_RepBar* List() const;
-    void FillList();
+protected:
+    std::vector<RepBarColumn> Columns() const override;
+    std::string CellText(int row, int col) const override;
+    bool EditRow(int row) override;
 };

@@ -5,9 +5,6 @@
 #include "CAppData.h"
 #include "CData_All.h"
 #include "CDlg_MsnPara.h"
-#include "CListCtrl_RepBar.h"
-#include "Controls.h"
-#include "ListPage.h"
 #include "ResourceLibrary.h"
 #include "TextCodec.h"
 #include "UiServices.h"
@@ -17,13 +14,14 @@ namespace {
 constexpr int COLUMNS = 9;
 constexpr int OLD_COLUMNS = 5;
 constexpr int NEW_VERSION = 2000;
+constexpr int VISIBLE_ROWS = 6;
 
 // List column -> column of the set.
 constexpr int SET_COLUMN[COLUMNS] = {0, 1, 2, 3, 4, 7, 8, 9, 10};
 
 }  // namespace
 
-CPpS_MsnPara::CPpS_MsnPara(CData_All* pData) : PropertyPage(IDD), m_pData(pData) {}
+CPpS_MsnPara::CPpS_MsnPara(CData_All* pData) : ListPage(IDD, IDC_LIST, CData_AllCfg::MSNPARAS, VISIBLE_ROWS, pData) {}
 
 CPpS_MsnPara::~CPpS_MsnPara() = default;
 
@@ -36,25 +34,8 @@ std::string CPpS_MsnPara::DefaultName(int row) {
     return text;
 }
 
-CListCtrl_RepBar* CPpS_MsnPara::List() const {
-    return dynamic_cast<CListCtrl_RepBar*>(GetDlgItem(IDC_LIST));
-}
-
-bool CPpS_MsnPara::OnInitDialog() {
-    plat::ui::OnDblClk(this, IDC_LIST, [this] { EditMsn(); });
-    InstallListPageKeys(this, [this] { EditMsn(); });
-    return PropertyPage::OnInitDialog();
-}
-
-void CPpS_MsnPara::DoDataExchange(plat::ui::DataExchange& dx) {
-    if (!m_pData || dx.m_bSaveAndValidate) return;
-    InitList();
-    FillList();
-}
-
-void CPpS_MsnPara::InitList() {
-    auto* list = List();
-    if (!list) return;
+std::vector<RepBarColumn> CPpS_MsnPara::Columns() const {
+    // Before version 2.000 the last four columns have no title and no width.
     const bool newColumns = AppData().m_nVersion >= NEW_VERSION;
     const struct {
         unsigned string;
@@ -64,37 +45,26 @@ void CPpS_MsnPara::InitList() {
         {201, 3, true},  {202, 19, true}, {203, 8, true},   {204, 6, true},  {205, 6, true},
         {215, 6, false}, {216, 6, false}, {217, 19, false}, {218, 7, false},
     };
-    RepBarColumn columns[COLUMNS];
+    std::vector<RepBarColumn> columns(COLUMNS);
     for (int i = 0; i < COLUMNS; ++i) {
         if (!cols[i].always && !newColumns) continue;
         columns[i].title = plat::cp1252ToQString(plat::loadResString(cols[i].string));
         columns[i].widthM = cols[i].width;
     }
-    list->ColumnInit(COLUMNS, CData_AllCfg::MSNPARAS, 6, columns, true, 20, 20, 20);
-    FitListWidth(list, this, 20);
+    return columns;
 }
 
-void CPpS_MsnPara::FillList() {
-    auto* list = List();
-    if (!list) return;
-    const int cols = AppData().m_nVersion >= NEW_VERSION ? COLUMNS : OLD_COLUMNS;
-    for (int row = 0; row < CData_AllCfg::MSNPARAS; ++row) {
-        const CData_MsnPara& set = m_pData->m_AllCfg.m_MsnPara[row];
-        for (int col = 0; col < cols; ++col) {
-            std::string text = set.GetText(SET_COLUMN[col]);
-            if (col == 2 && text.empty()) text = DefaultName(row);
-            list->SetItemText(row, col, plat::cp1252ToQString("  " + text));
-        }
-    }
+int CPpS_MsnPara::FilledColumns() const {
+    return AppData().m_nVersion >= NEW_VERSION ? COLUMNS : OLD_COLUMNS;
 }
 
-void CPpS_MsnPara::EditMsn() {
-    auto* list = List();
-    const int row = list ? list->GetSelectedRow() : -1;
-    if (row < 0 || row >= CData_AllCfg::MSNPARAS) {
-        plat::ui::MessageBeep(plat::ui::MB_ICONHAND);
-        return;
-    }
+std::string CPpS_MsnPara::CellText(int row, int col) const {
+    std::string text = m_pData->m_AllCfg.m_MsnPara[row].GetText(SET_COLUMN[col]);
+    if (col == 2 && text.empty()) text = DefaultName(row);
+    return "  " + text;
+}
+
+bool CPpS_MsnPara::EditRow(int row) {
     CData_MsnPara& set = m_pData->m_AllCfg.m_MsnPara[row];
     CDlg_MsnPara dlg(this);
     dlg.m_strSet = set.GetText(0);
@@ -109,7 +79,7 @@ void CPpS_MsnPara::EditMsn() {
     dlg.m_strDeflection = set.CallDelectionNo;
     dlg.m_nTaxLimit = set.TaxLimit;
     if (set.TaxLimit == 0) dlg.m_bLimit = 0;
-    if (dlg.DoModal() != plat::ui::IDOK) return;
+    if (dlg.DoModal() != plat::ui::IDOK) return false;
     set.Msn = dlg.m_strMsn;
     set.Txt = dlg.m_strName == DefaultName(row) ? std::string() : dlg.m_strName;
     set.MsnAws = dlg.m_strMsnAws;
@@ -120,5 +90,5 @@ void CPpS_MsnPara::EditMsn() {
     if (dlg.m_nMelodyIntern >= 0) set.MelodyIntern = dlg.m_nMelodyIntern;
     set.CallDelectionNo = dlg.m_strDeflection;
     set.TaxLimit = dlg.m_nTaxLimit;
-    FillList();
+    return true;
 }

@@ -4,12 +4,9 @@
 
 #include <string>
 
-#include "TemplateDialog.h"
+#include "ListPage.h"
 
-class CData_All;
-class CListCtrl_RepBar;
-
-class CPpS_MsnPara : public plat::ui::PropertyPage {
+class CPpS_MsnPara : public ListPage {
 public:
     static constexpr unsigned IDD = 1200;
     enum : int { IDC_LIST = 1201 };
@@ -17,17 +14,14 @@ public:
     explicit CPpS_MsnPara(CData_All* pData);
     ~CPpS_MsnPara() override;
 
-    bool OnInitDialog() override;
-    void DoDataExchange(plat::ui::DataExchange& dx) override;
-    void EditMsn();
+    void EditMsn() { EditEntry(); }
 
     // "MSN-1" .. "MSN-9", "MSN10".
     static std::string DefaultName(int row);
 
-    CData_All* m_pData;  // not owned
-
-private:
-    CListCtrl_RepBar* List() const;
-    void InitList();
-    void FillList();
+protected:
+    std::vector<RepBarColumn> Columns() const override;
+    int FilledColumns() const override;
+    std::string CellText(int row, int col) const override;
+    bool EditRow(int row) override;
 };

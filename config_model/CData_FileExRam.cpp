@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr const char* kTag = "CData_FileExRam";
-constexpr size_t kMaxFileSize = size_t(1) << 30;  // beyond any configuration; keeps line numbers in 32 bits
+constexpr size_t kMaxFileSize = CData_FileExRam::MAX_FILE_SIZE;
 
 }  // namespace
 
@@ -162,19 +163,21 @@ int CData_FileExRam::Open(int bRead) {
     m_strSection.clear();
 
     // One read of the whole size; whatever the file holds beyond or short of its
-    // stated size, only the bytes actually read count.
+    // stated size, only the bytes actually read count. A file that grows past
+    // the limit while it is read is refused.
     m_raw.resize(size_t(st.st_size) + 1);
     size_t got = 0;
     for (;;) {
         if (got == m_raw.size()) {
-            if (m_raw.size() >= kMaxFileSize) break;
-            m_raw.resize(m_raw.size() * 2);
+            if (m_raw.size() > kMaxFileSize) break;
+            m_raw.resize(std::min(m_raw.size() * 2, kMaxFileSize + 1));
         }
         ssize_t r = ::read(fd, m_raw.data() + got, m_raw.size() - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;  // read errors after the open are not reported
         got += size_t(r);
     }
+    if (got > kMaxFileSize) return fails(fd);
     m_raw.resize(got);
     m_buffer.assign(m_raw.begin(), m_raw.end());
     m_buffer.push_back('\0');

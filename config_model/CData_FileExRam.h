@@ -19,6 +19,9 @@ class CData_FileExRam {
 public:
     static constexpr size_t MAX_PATH_LEN = 259;     // longer paths are refused
     static constexpr size_t MAX_SECTION_LEN = 103;  // longest section name held
+    // A whole configuration takes well under a megabyte; a larger file is no
+    // configuration and is not read.
+    static constexpr size_t MAX_FILE_SIZE = size_t(16) << 20;
 
     // "$HOME/K600Cf.Zrn": the path of the shared instance until it is given another.
     static std::string DefaultPath();

@@ -22,13 +22,15 @@ bool ReadText(CBlockReader& r, std::string& out, int maxLen) {
 
 int CVersionInfo::Parse(std::span<const uint8_t> block) {
     CVersionInfo in;
+    // Identifier and sub-identifier are not looked at: a firmware image may
+    // carry other bytes there.
     CBlockReader r(block);
-    const bool ok =
-        r.Header(CData_Version::BLOCK_ID) && r.Byte(in.PhoneType) && r.Byte(in.OemType) && r.Byte(in.LcrSupport) &&
-        in.LcrSupport <= 1 && ReadText(r, in.SerialNo, CData_Version::SERIALNO_MAX) &&
-        ReadText(r, in.VersionText, CData_Version::VERSION_MAX) &&
-        ReadText(r, in.Release, CData_Version::RELEASE_MAX) && r.Skip(1) && r.Byte(in.Country) &&
-        ReadText(r, in.OemString, CData_Version::OEMSTRING_MAX) && r.Skip(1) && r.Bytes(in.DbVersion.data(), 4);
+    const bool ok = r.Skip(2) && r.Byte(in.PhoneType) && r.Byte(in.OemType) && r.Byte(in.LcrSupport) &&
+                    in.LcrSupport <= 1 && ReadText(r, in.SerialNo, CData_Version::SERIALNO_MAX) &&
+                    ReadText(r, in.VersionText, CData_Version::VERSION_MAX) &&
+                    ReadText(r, in.Release, CData_Version::RELEASE_MAX) && r.Skip(1) && r.Byte(in.Country) &&
+                    ReadText(r, in.OemString, CData_Version::OEMSTRING_MAX) && r.Skip(1) &&
+                    r.Bytes(in.DbVersion.data(), 4);
     if (!ok) {
         *this = CVersionInfo();
         return 0;

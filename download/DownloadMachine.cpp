@@ -6,6 +6,7 @@
 #include "ConnectionMessages.h"
 #include "DwlMessages.h"
 #include "DwlStrings.h"
+#include "PortFailure.h"
 #include "Trace.h"
 
 using namespace dwl_vocab;
@@ -38,6 +39,45 @@ std::string Hex2(unsigned v) {
 }
 
 }  // namespace
+
+PortFailureWords DescribePortFailure(int port) {
+    if (port < 1 || port > 9) return {};
+    const std::string com = "COM" + std::to_string(port);
+    const std::string failure = plat::portFailure(com);
+    if (failure.empty()) return {};
+    const size_t colon = failure.find(": ");
+    const std::string device = colon == std::string::npos ? std::string() : failure.substr(0, colon);
+    const std::string reason = colon == std::string::npos ? failure : failure.substr(colon + 2);
+    const auto says = [&reason](const char* what) { return reason.find(what) != std::string::npos; };
+    PortFailureWords w;
+    w.what = com + (device.empty() || device == "no device" ? "" : " (" + device + ")") + ": ";
+    if (says("no such device")) {
+        w.what += "Das Gerät gibt es nicht.";
+        w.remedy =
+            "Ist der Adapter eingesteckt? Welches Gerät ein COM-Anschluss ist, steht in "
+            "~/.config/Tavrix/Ports.conf.";
+    } else if (says("permission denied")) {
+        w.what += "Zugriff verweigert.";
+        w.remedy =
+            "Serielle Geräte gehören der Gruppe dialout: treten Sie ihr bei (sudo adduser $USER dialout) "
+            "und melden Sie sich neu an.";
+    } else if (says("busy")) {
+        w.what += "Das Gerät ist belegt.";
+        w.remedy = "Ein anderes Programm hält es; fuser -v " + (device.empty() ? std::string("<Gerät>") : device) +
+                   " nennt es.";
+    } else if (says("DSR") || says("CTS") || says("modem lines")) {
+        w.what += "Die Leitung hält DSR oder CTS nicht (" + reason + ").";
+        w.remedy =
+            "Ist das Telefon eingeschaltet? Für ein Kabel ohne diese Leitungen DsrCheck=0 und CtsCheck=0 "
+            "im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf setzen.";
+    } else if (says("baud rate")) {
+        w.what += "Die Baudrate wird nicht unterstützt (" + reason + ").";
+        w.remedy = "Stellen Sie BaudRate im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf um.";
+    } else {
+        w.what += "Der Verbindungsserver meldet: " + reason;
+    }
+    return w;
+}
 
 unsigned DwlTimerPeriod(unsigned id) {
     switch (id) {
@@ -370,7 +410,7 @@ void DownloadMachine::OnStart() {
     if (m_nDwlState == DWL_ST_DFLT_POLLING) {
         const int port = m_nPort == DWL_PORT_USB ? kUsbLinkPort : m_nPort;
         if (!m_pConnection || !m_pConnection->OpenConnection(port, kFirmwareService)) {
-            MessageText(DwlString(61224) + Hex2(m_byIndex), MB_ICONHAND);
+            MessageText(OpenFailedText(), MB_ICONHAND);
             return;
         }
         ++m_uiGeneration;
@@ -382,9 +422,17 @@ void DownloadMachine::OnStart() {
     MessageText(DwlString(61242), MB_ICONINFORMATION);
 }
 
+std::string DownloadMachine::OpenFailedText() const {
+    const PortFailureWords w = DescribePortFailure(m_nPort);
+    std::string text = DwlString(61224) + Hex2(m_byIndex);
+    if (!w.what.empty()) text += "\n\n" + w.what;
+    if (!w.remedy.empty()) text += "\n" + w.remedy;
+    return text;
+}
+
 void DownloadMachine::OnOpenFailed() {
     m_view.EnableStart(false);
-    MessageText(DwlString(61224) + Hex2(m_byIndex), MB_ICONHAND | MB_SYSTEMMODAL);
+    MessageText(OpenFailedText(), MB_ICONHAND | MB_SYSTEMMODAL);
 }
 
 void DownloadMachine::OnClose() {
@@ -653,7 +701,7 @@ bool DownloadMachine::Step(std::string_view in) {
             return false;
         case DWL_ST_DISPLAY:
             if (DwlIs(in, DWL_ACK)) {
-                m_nRetry = 0;
+                // The text and its held frame share one repeat count.
                 if (m_nNextTenth <= DisplayTarget() / 10) {
                     SendDisplay(m_nNextTenth++);
                 } else {
@@ -715,9 +763,13 @@ bool DownloadMachine::Step(std::string_view in) {
                     return true;
                 }
                 if (m_pConnection && m_pConnection->OpenConnection(kUsbLinkPort, kFirmwareService)) {
+                    // The request anew over the new link; a checksum read-out
+                    // was made before the first request and is not repeated.
                     m_bConfirmed = false;
-                    m_nDwlState = DWL_ST_REQUEST;
-                    Process(MSG_START);
+                    m_nRetry = 0;
+                    SendRequest();
+                    StartTimer(IDT_T3);
+                    m_nDwlState = DWL_ST_CONF;
                 }
                 StartTimer(IDT_T1);
                 return true;
@@ -807,10 +859,10 @@ void DownloadMachine::PollAnswer() {
     const int ok = CheckSoftwareVersions();
     if (generation != m_uiGeneration || m_nDwlState != DWL_ST_POLLING) return;
     if (!ok) {
-        if (m_switches.m_bServerMode) {
-            if (m_switches.m_bLogFile) m_log.Write(IndexText() + " download refused");
-            ResetDownload();
-        }
+        // Refused or declined: the link goes and the panel is idle again, so
+        // the next start polls anew and the file or the panels may change.
+        if (m_switches.m_bServerMode && m_switches.m_bLogFile) m_log.Write(IndexText() + " download refused");
+        ResetDownload();
         return;
     }
     m_view.SetStartText(DwlString(61217));

@@ -59,6 +59,14 @@ enum : int {
     DWL_PORT_USB = 11,
 };
 
+// Why the link server could not open serial port COMn, for the user: what
+// happened ("COM4 (/dev/ttyUSB0): Das Gerät ist belegt.") and what helps;
+// both empty when the server gave no reason (also for USB and ISDN).
+struct PortFailureWords {
+    std::string what, remedy;
+};
+PortFailureWords DescribePortFailure(int port);
+
 // The application's switches, shared by all panels.
 struct DownloadSwitches : DwlSwitches {
     bool m_bChecksum = false;    // "/CHECKSUM"
@@ -115,6 +123,9 @@ public:
     // one): start disabled and message 61224 with the panel number, which in
     // server mode is a log line.
     void OnOpenFailed();
+    // Message 61224 with the panel number and, for a serial port, the link
+    // server's reason and what helps.
+    std::string OpenFailedText() const;
 
     int Send(std::string_view message);
     void GenerateDownloadRequestMsg();

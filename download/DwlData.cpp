@@ -1,13 +1,10 @@
 #include "DwlData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "DwlStrings.h"
+#include "UserFile.h"
 
 std::string ByteToHex(uint8_t value) {
     char text[3];
@@ -25,9 +22,28 @@ int HexDigit(char c) {
 }
 
 // A file larger than this is no firmware of 32 banks in any layout of records.
-constexpr off_t kMaxFileSize = 64 << 20;
+constexpr size_t kMaxFileSize = 64u << 20;
+
+// Why a file the user named was not read, for the box.
+std::string Unreadable(plat::UserFileError e) {
+    switch (e) {
+        case plat::UserFileError::NotFound:
+            return "Die Datei gibt es nicht.";
+        case plat::UserFileError::NoAccess:
+            return "Der Zugriff auf die Datei ist nicht erlaubt.";
+        case plat::UserFileError::NotRegular:
+            return "Das ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät).";
+        case plat::UserFileError::TooLarge:
+            return "Die Datei ist größer als 64 MB; so groß ist keine Firmware.";
+        default:
+            return "Die Datei kann nicht gelesen werden.";
+    }
+}
 
 constexpr size_t kMaxName = 18;
+
+// The last message of every refused load.
+const char* const kNotLoaded = "Die Datei wurde nicht geladen; die bisherige Firmware bleibt gültig.";
 
 std::string WithLine(const std::string& text, int line) {
     return line > 0 ? text + "\nZeile " + std::to_string(line) : text;
@@ -138,7 +154,11 @@ private:
                     if (count != 2) return Refuse(0, "Der Datensatz hat eine falsche Länge.", start);
                     const int half = data[0] || data[1] ? 1 : 0;
                     bank = int(2 * page + half);
-                    if (bank >= BANK_COUNT) return Refuse(61236, DwlString(61236), start);
+                    if (bank >= BANK_COUNT)
+                        return Refuse(0,
+                                      "Die Datei wählt die Bank " + std::to_string(bank) +
+                                          "; ein Telefon hat nur die Bänke 0 bis 31.",
+                                      start);
                     m_out.m_bBankUsed[bank] = 1;
                     break;
                 }
@@ -174,25 +194,17 @@ CData::CData() {
 }
 
 int CData::LoadData(const std::string& strFile) {
-    std::vector<uint8_t> image;
-    const int fd = ::open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
-    if (ok) {
-        image.resize(size_t(st.st_size));
-        size_t got = 0;
-        while (ok && got < image.size()) {
-            const ssize_t r = ::read(fd, image.data() + got, std::min<size_t>(image.size() - got, 10240));
-            ok = r > 0;
-            if (ok) got += size_t(r);
-        }
-    }
-    if (fd >= 0) ::close(fd);
-    if (!ok) {
-        m_messages = {{LOAD_UNREADABLE, 0, "Die Datei kann nicht gelesen werden: " + strFile}};
+    // Refuses a FIFO, a directory or a device before reading; never blocks.
+    std::string image;
+    plat::UserFileOptions options;
+    options.maxBytes = kMaxFileSize;
+    const plat::UserFileError e = plat::readUserFile(strFile, &image, options);
+    if (e != plat::UserFileError::None) {
+        m_messages = {{LOAD_UNREADABLE, 0, "Die Datei kann nicht gelesen werden: " + strFile + "\n" + Unreadable(e)},
+                      {0, 0, kNotLoaded}};
         return 0;
     }
-    return LoadImage(image);
+    return LoadImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
 }
 
 int CData::LoadImage(std::span<const uint8_t> image) {
@@ -201,7 +213,7 @@ int CData::LoadImage(std::span<const uint8_t> image) {
     HexReader reader(image, in);
     if (!reader.Run() || !in.ExtractVersionInfo()) {
         m_messages = std::move(in.m_messages);
-        m_messages.push_back({0, 0, "Die Datei wurde nicht geladen; die bisherige Firmware bleibt gültig."});
+        m_messages.push_back({0, 0, kNotLoaded});
         return 0;
     }
     in.UpdateNumberOfFrames();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include "CListCtrl_RepBar.h"
 #include "TavrixsDlg.h"
 #include "Trace.h"
 #include "Window.h"
@@ -71,6 +72,7 @@ void TavrixsApp::Stop() {
 }
 
 int TavrixsApp::InitInstance() {
+    SetRepBarTrace(&TraceLine);  // the link list traces into the server's file
     TavrixsDlg dlg;
     if (!Start(dlg)) return 1;
     // The scan pass runs whenever there is work: a request, a timer, a port

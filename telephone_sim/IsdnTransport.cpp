@@ -6,11 +6,7 @@ namespace tsim {
 
 using tvx_isdn::IsdnLine;
 
-IsdnTransport::IsdnTransport(const std::string& number, SimLog* log) : m_line(number), m_log(log) {}
-
-void IsdnTransport::Note(const std::string& what) {
-    if (m_log) m_log->Line(what);
-}
+IsdnTransport::IsdnTransport(const std::string& number, SimLog* log) : PacketTransport(log), m_line(number) {}
 
 bool IsdnTransport::Listen() {
     if (m_line.listen()) return true;
@@ -41,24 +37,9 @@ void IsdnTransport::HangUp() {
     m_out.clear();
 }
 
-void IsdnTransport::SendFrame(const uint8_t* frame, size_t len, const LineExtras&) {
-    m_out.emplace_back(frame, frame + len);
-}
-
-int IsdnTransport::PollFd() const {
-    return m_line.inCall() ? m_line.callFd() : m_line.listenFd();
-}
-
-short IsdnTransport::PollEvents() const {
-    return static_cast<short>(POLLIN | (m_line.inCall() && !m_out.empty() ? POLLOUT : 0));
-}
-
 void IsdnTransport::Service(short revents, Receiver& receiver) {
     if (!m_line.inCall()) {
-        if (!m_out.empty()) {
-            receiver.OnLineEvent("isdn: no call, frames dropped", m_out.front().data(), m_out.front().size());
-            m_out.clear();
-        }
+        DropQueued(receiver, "isdn: no call, frames dropped");
         if ((revents & POLLIN) && m_line.takeCall(0) == IsdnLine::Result::Ok)
             Note("isdn: call from " + m_line.peerNumber() + " answered");
         return;

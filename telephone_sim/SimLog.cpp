@@ -1,8 +1,10 @@
 #include "SimLog.h"
 
 #include <ctime>
+#include <memory>
 
 #include "LinkL2Frame.h"
+#include "TracePinMask.h"
 
 namespace tsim {
 
@@ -20,7 +22,7 @@ SimLog::~SimLog() {
 }
 
 void SimLog::Line(const std::string& what, const uint8_t* data, size_t len) {
-    if (m_quiet || !m_file) return;
+    if (!m_file || (m_quiet && !m_own)) return;
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
     std::tm tm{};
@@ -40,6 +42,7 @@ void SimLog::Line(const std::string& what, const uint8_t* data, size_t len) {
 }
 
 void SimLog::Frame(const char* dir, const uint8_t* frame, size_t len, const std::string& note) {
+    if (!m_file || (m_quiet && !m_own)) return;
     static const char* const ctrls[] = {"?", "CONNECT", "CONNECT_ACK", "DISCONNECT", "DATA"};
     std::string what = dir;
     if (len >= L2_HEADER) {
@@ -50,7 +53,16 @@ void SimLog::Frame(const char* dir, const uint8_t* frame, size_t len, const std:
     }
     if (!note.empty()) what += " (" + note + ")";
     what += ':';
-    Line(what, frame, len);
+    // A PIN and the checksum that would give away its digits show as "**",
+    // as in the link server's trace.
+    std::unique_ptr<bool[]> pin(new bool[len]{});
+    TracePinMask(frame, static_cast<int>(len), pin.get());
+    char hex[4];
+    for (size_t i = 0; i < len; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", frame[i]);
+        what += pin[i] ? " **" : hex;
+    }
+    Line(what);
 }
 
 }  // namespace tsim

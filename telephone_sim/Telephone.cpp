@@ -119,6 +119,13 @@ void Telephone::Inject(const Fault& f) {
     }
 }
 
+void Telephone::ClearFaults() {
+    m_txFaults.clear();
+    m_dropRx = 0;
+    m_silentUntil = 0;
+    m_log.Line("FAULT cleared");
+}
+
 void Telephone::SendCtrl(uint8_t service, uint8_t ctrl, const uint8_t* data, size_t len) {
     std::vector<uint8_t> frame(L2_OVERHEAD + len);
     frame.resize(L2FrameBuild(frame.data(), frame.size(), service, ctrl, data, len));

@@ -85,6 +85,9 @@ public:
     LinkState State(uint8_t service) const;
 
     void Inject(const Fault& fault);
+    // Disarms every fault that has not struck yet; frames already held back
+    // (late) still go out.
+    void ClearFaults();
 
     // Waits at most maxWaitMs (0: not at all) for the line, then does what is
     // due. With extraFd >= 0 that descriptor is polled for input too; returns

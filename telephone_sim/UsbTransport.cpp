@@ -8,11 +8,7 @@ using tvx_usb::UsbDeviceServer;
 using Result = UsbDeviceServer::Result;
 
 UsbTransport::UsbTransport(int deviceNumber, SimLog* log)
-    : m_device(deviceNumber), m_name(UsbDeviceServer::DeviceName(deviceNumber)), m_log(log) {}
-
-void UsbTransport::Note(const std::string& what) {
-    if (m_log) m_log->Line(what);
-}
+    : PacketTransport(log), m_device(deviceNumber), m_name(UsbDeviceServer::DeviceName(deviceNumber)) {}
 
 bool UsbTransport::PlugIn() {
     if (m_device.isPluggedIn()) return true;
@@ -35,15 +31,7 @@ void UsbTransport::Unplug() {
 
 void UsbTransport::SendFrame(const uint8_t* frame, size_t len, const LineExtras& extras) {
     if (!extras.garbageBefore.empty() || extras.pieces > 1) Note("usb: line extras do not apply to whole frames");
-    m_out.emplace_back(frame, frame + len);
-}
-
-int UsbTransport::PollFd() const {
-    return m_device.hostConnected() ? m_device.hostFd() : m_device.listenFd();
-}
-
-short UsbTransport::PollEvents() const {
-    return static_cast<short>(POLLIN | (m_device.hostConnected() && !m_out.empty() ? POLLOUT : 0));
+    PacketTransport::SendFrame(frame, len, extras);
 }
 
 void UsbTransport::Service(short revents, Receiver& receiver) {
@@ -58,10 +46,7 @@ void UsbTransport::Service(short revents, Receiver& receiver) {
             Note("usb: host opened " + m_name);
             revents = POLLIN;  // it may have written before it was taken
         } else {
-            if (!m_out.empty()) {
-                receiver.OnLineEvent("usb: no host, frames dropped", m_out.front().data(), m_out.front().size());
-                m_out.clear();
-            }
+            DropQueued(receiver, "usb: no host, frames dropped");
             return;
         }
     }

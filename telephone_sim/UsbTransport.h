@@ -1,22 +1,19 @@
 // The telephone on a USB stand-in device TVXUSB<n>: the link server's USB port
-// opens it. Every frame is one packet, with no byte stuffing; line extras
-// (garbage, split) do not apply and are ignored. Frames sent while no host has
-// the device open are dropped. Unplug makes the device vanish, which fails the
-// host's outstanding read; PlugIn brings it back. Unplugged, or closed by the
-// host, the device takes every link of the telephone with it. Single thread.
+// opens it. Frames sent while no host has the device open are dropped. Unplug
+// makes the device vanish, which fails the host's outstanding read; PlugIn
+// brings it back. Unplugged, or closed by the host, the device takes every
+// link of the telephone with it. Single thread.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "SimLog.h"
-#include "SimTransport.h"
+#include "PacketTransport.h"
 #include "UsbDeviceServer.h"
 
 namespace tsim {
 
-class UsbTransport : public SimTransport {
+class UsbTransport : public PacketTransport {
 public:
     // Device 0..9; plugging in and out and the host's opens and closes are
     // written to log, when given.
@@ -28,27 +25,20 @@ public:
     void Unplug();
     bool HostConnected() const { return m_device.hostConnected(); }
     int DeviceNumber() const { return m_device.deviceNumber(); }
-    const std::string& Error() const { return m_error; }
 
     // "\\.\TVXUSB<n>", the name the link server opens.
     const std::string& DevicePath() const override { return m_name; }
     bool IsOpen() const override { return m_device.isPluggedIn(); }
     void SendFrame(const uint8_t* frame, size_t len, const LineExtras& extras) override;
-    bool Sending() const override { return !m_out.empty(); }
-    int PollFd() const override;
-    short PollEvents() const override;
-    int64_t DueInUs() const override { return -1; }
     void Service(short revents, Receiver& receiver) override;
 
-private:
-    void Note(const std::string& what);
+protected:
+    const tvx_packet::PacketServer& Server() const override { return m_device.server(); }
 
+private:
     tvx_usb::UsbDeviceServer m_device;
     std::string m_name;
-    SimLog* m_log;
-    std::deque<std::vector<uint8_t>> m_out;
     std::vector<uint8_t> m_in;
-    std::string m_error;
     bool m_down = false;  // unplugged or closed: the receiver is told at the next Service
 };
 

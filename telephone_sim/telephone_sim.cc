@@ -26,6 +26,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,7 +190,7 @@ std::function<void(Sim&, std::istringstream&)> ConfigRun(const char* name) {
 
 constexpr const char* kFaults =
     "drop-tx [n], drop-rx [n], corrupt-byte, corrupt-checksum, silent <ms>, late <ms>, split [parts] [ms], "
-    "garbage [hex]";
+    "garbage [hex]; clear disarms them";
 
 // The service number argument; false (said why) when it is missing or not 1..15.
 bool ServiceArg(std::istringstream& in, const char* cmd, uint8_t* service) {
@@ -212,6 +213,7 @@ void Help(const Sim& sim) {
         std::printf("  %-22s %s\n", use.c_str(), c.help);
     }
     std::printf("  faults: %s\n", kFaults);
+    if (WithDownload(sim)) std::printf("  download faults: %s\n", tsim::DownloadFaultNames());
     std::fflush(stdout);
 }
 
@@ -244,11 +246,16 @@ const std::vector<Command>& Commands() {
                                  std::to_string(s) + "')");
              if (!sim.phone.SendData(s, data.data(), data.size())) Complain("send: " + name + " refused the block");
          }},
-        {"fault", "NAME [ARGS]", "make the next frames go wrong (see faults below)", nullptr,
+        {"fault", "NAME [ARGS]", "make the next frames go wrong (see faults below); fault clear disarms", nullptr,
          [](Sim& sim, std::istringstream& in) {
              std::string kind, rest;
              in >> kind;
              std::getline(in, rest);
+             if (kind == "clear") {
+                 if (rest.find_first_not_of(" \t") != std::string::npos)
+                     return Complain("fault clear: takes no arguments");
+                 return sim.phone.ClearFaults();
+             }
              if (kind == "garbage") {
                  // The fault reads blank-separated bytes.
                  std::istringstream hex(rest);
@@ -280,7 +287,7 @@ const std::vector<Command>& Commands() {
              if (!sim.isdn->Call(number, 3000)) Complain(sim.isdn->Error());
          }},
         {"hangup", "", "end the ISDN call", OnIsdn, [](Sim& sim, std::istringstream&) { sim.isdn->HangUp(); }},
-        {"dwl-fault", "FAULT", "make the download side go wrong (see ParseDownloadFault)", WithDownload,
+        {"dwl-fault", "FAULT", "make the download side go wrong (see download faults below)", WithDownload,
          [](Sim& sim, std::istringstream& in) {
              std::string arg;
              std::getline(in, arg);
@@ -405,6 +412,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     tsim::SimLog log(logPath);
+    if (!log.Ok()) {
+        Complain("cannot write the log " + logPath + ": " + std::strerror(errno));
+        return 1;
+    }
     log.SetQuiet(quiet);
     std::unique_ptr<tsim::PtyLine> pty;
     ComEntry comEntry;

@@ -66,6 +66,17 @@ std::string OpenReason(int code) {
     }
 }
 
+// " 41 42 ..." of at most 32 bytes.
+std::string Hex(const uint8_t* data, int len) {
+    std::string out;
+    char byte[4];
+    for (int i = 0; i < len && i < 32; ++i) {
+        std::snprintf(byte, sizeof byte, " %02X", data[i]);
+        out += byte;
+    }
+    return len > 32 ? out + " ..." : out;
+}
+
 // The link's notifications as they come, in words.
 struct Notes : plat::MessageHandler {
     unsigned msg = 0;
@@ -238,25 +249,39 @@ bool Run(int com, int blocks, std::string* why) {
             char text[64];
             const int n = std::snprintf(text, sizeof text, "Block %d an das Telefon", b);
             const auto start = std::chrono::steady_clock::now();
-            const unsigned seen = notes.data;
+            auto elapsed = [&start] {
+                return static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+            };
             if (write(link, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(n)) != n) {
                 *why = "block " + std::to_string(b) + " could not be written";
                 ok = false;
                 break;
             }
+            // Blocks that the telephone sends of its own ("send" in its
+            // terminal) are shown; the echo is waited for 5 s in all.
             uint8_t buf[4096];
-            int got = 0;
-            if (PumpUntil([&] { return notes.data != seen || notes.disconnects; }, 5000))
-                got = read(link, buf, sizeof buf);
-            const long ms = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                    .count());
-            if (got == n && std::memcmp(buf, text, static_cast<size_t>(n)) == 0) {
-                std::printf("block %d of %d echoed in %ld ms\n", b, blocks, ms);
+            bool echoed = false;
+            while (!echoed && !g_stop && !notes.disconnects) {
+                const int got = read(link, buf, sizeof buf);
+                if (got <= 0) {
+                    const unsigned seen = notes.data;
+                    if (!PumpUntil([&] { return notes.data != seen || notes.disconnects; }, 5000 - elapsed())) break;
+                    continue;
+                }
+                if (got == n && std::memcmp(buf, text, static_cast<size_t>(n)) == 0) {
+                    echoed = true;
+                } else {
+                    std::printf("  a block from the telephone that is not the echo:%s\n", Hex(buf, got).c_str());
+                    std::fflush(stdout);
+                }
+            }
+            if (echoed) {
+                std::printf("block %d of %d echoed in %ld ms\n", b, blocks, elapsed());
             } else {
                 *why = g_stop              ? std::string("interrupted")
                        : notes.disconnects ? "the link ended during block " + std::to_string(b)
-                       : got > 0           ? "block " + std::to_string(b) + " came back changed"
                                            : "no answer to block " + std::to_string(b) + " within 5 s";
                 ok = false;
             }

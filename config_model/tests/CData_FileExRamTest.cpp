@@ -266,6 +266,33 @@ TEST_F(FileExRam, HeldExclusivelyWhileOpen) {
     EXPECT_EQ(b.Open(1), 1);
 }
 
+TEST_F(FileExRam, ReadsOnlyRegularFilesWithinTheLimitAndNeverWaits) {
+    const fs::path fifo = Path("fifo.Zrn"), big = Path("big.Zrn"), limit = Path("limit.Zrn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Spit(big, "[S]\r\nK=1\r\n");
+    ASSERT_EQ(::truncate(big.c_str(), off_t(CData_FileExRam::MAX_FILE_SIZE) + 1), 0);
+    Spit(limit, "[S]\r\nK=1\r\n");
+    ASSERT_EQ(::truncate(limit.c_str(), off_t(CData_FileExRam::MAX_FILE_SIZE)), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int opened;
+    } cases[] = {
+        {"FIFO without writer", fifo.string(), 0}, {"directory", session.root().string(), 0},
+        {"endless device", "/dev/zero", 0},        {"one byte over the limit", big.string(), 0},
+        {"at the limit", limit.string(), 1},
+    };
+    for (bool pb : {false, true}) {
+        SetPhoneBookBuild(pb);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pb ? ", phone-book build" : ""));
+            CData_FileExRam f(c.path.c_str());
+            EXPECT_EQ(f.Open(1), c.opened);
+            f.Close();
+        }
+    }
+}
+
 TEST_F(FileExRam, PhoneBookBuildReadsMissingFileAsEmptyAndStoresRawValuesAsHex) {
     SetPhoneBookBuild(true);
     CData_FileExRam f(Path().c_str());

@@ -74,29 +74,31 @@ void CDownloadDlg::BuildControls() {
     m_pPortList->setMaxVisibleItems(11);
 
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
-    status->setGeometry(108, 4, 226, 58);
+    status->setGeometry(108, 4, 258, 58);
     m_pStart = new QPushButton(QString::fromUtf8(DwlString(61218)), status);
     m_pStart->setGeometry(8, 22, 142, 28);
     m_pStart->setDefault(true);
     m_pStart->setEnabled(false);
     m_pStart->setToolTip(QString::fromUtf8(DwlString(61234)));
     m_pProgress = new QProgressBar(status);
-    m_pProgress->setGeometry(156, 25, 62, 22);
-    m_pProgress->setTextVisible(false);
+    m_pProgress->setGeometry(156, 25, 94, 22);
+    m_pProgress->setTextVisible(true);
+    m_pProgress->setAlignment(Qt::AlignCenter);
+    m_pProgress->setFormat(QStringLiteral("%p %"));
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
 
     m_pInfo = new QGroupBox(QStringLiteral("Info"), this);
-    m_pInfo->setGeometry(6, 66, 328, 78);
+    m_pInfo->setGeometry(6, 66, 360, 78);
     auto* fileLabel = new QLabel(QStringLiteral("Datei:"), m_pInfo);
     fileLabel->setGeometry(8, 22, 56, 22);
     m_pFile = new QLineEdit(m_pInfo);
-    m_pFile->setGeometry(66, 22, 254, 22);
+    m_pFile->setGeometry(66, 22, 286, 22);
     m_pFile->setReadOnly(true);
     auto* phoneLabel = new QLabel(QStringLiteral("Telefon:"), m_pInfo);
     phoneLabel->setGeometry(8, 48, 56, 22);
     m_pPhone = new QLineEdit(m_pInfo);
-    m_pPhone->setGeometry(66, 48, 254, 22);
+    m_pPhone->setGeometry(66, 48, 286, 22);
     m_pPhone->setReadOnly(true);
     m_pConnect = new QPushButton(QStringLiteral("Verbinden"), this);
     m_pConnect->hide();
@@ -109,12 +111,19 @@ std::string CDownloadDlg::Section() const {
     return PanelSection(m_byIndex);
 }
 
-bool CDownloadDlg::OnInitDialog() {
+int CDownloadDlg::NextPort(int port) {
+    return port >= 1 && port <= 8 ? port + 1 : 1;
+}
+
+bool CDownloadDlg::OnInitDialog(int defaultPort, bool report) {
     if (m_flags.m_bServerMode) m_pPortList->addItem(QStringLiteral("ISDN"));
     if (m_flags.m_bEnableUSB) m_pPortList->addItem(QStringLiteral("USB"));
     for (int i = 1; i <= 9; ++i) m_pPortList->addItem(QStringLiteral("COM%1").arg(i));
 
-    const int stored = m_profile.getInt(Section(), "ConnectionType", 1);
+    // A panel that never chose keeps clear of the panel before it.
+    const int stored = m_profile.contains(Section(), "ConnectionType")
+                           ? m_profile.getInt(Section(), "ConnectionType", 1)
+                           : defaultPort;
     int select = -1;
     for (int i = 0; i < m_pPortList->count(); ++i)
         if (PortCodeOf(m_pPortList->itemText(i).toStdString()) == stored) select = i;
@@ -130,7 +139,7 @@ bool CDownloadDlg::OnInitDialog() {
         m_pStatistics = std::make_unique<CStatisticsDlg>(this);
         m_pStatistics->show();
     }
-    OnSelendokConSelect();
+    ChoosePort(report);
     return true;
 }
 
@@ -140,6 +149,21 @@ void CDownloadDlg::DestroyConnection() {
 }
 
 void CDownloadDlg::OnSelendokConSelect() {
+    ChoosePort(true);
+}
+
+void CDownloadDlg::UpdatePortChoice() {
+    m_pPortList->setEnabled(IsIdle());
+}
+
+void CDownloadDlg::ChoosePort(bool report) {
+    if (!IsIdle()) {
+        // Never under a running download; the list is disabled meanwhile.
+        TraceLine("CDownloadDlg", "OnSelendokConSelect() refused while the panel is busy");
+        UpdatePortChoice();
+        return;
+    }
+    m_bOpenFailed = false;
     if (m_pPortList->currentIndex() < 0) m_pPortList->setCurrentIndex(m_pPortList->findText(QStringLiteral("COM1")));
     const int port = PortCodeOf(m_pPortList->currentText().toStdString());
     if (port < 0) return;
@@ -155,19 +179,28 @@ void CDownloadDlg::OnSelendokConSelect() {
 
     std::unique_ptr<PanelConnection> connection = Factory() ? Factory()() : std::make_unique<CConnectionPanel>();
     const int type = port == DWL_PORT_ISDN ? CONNECTION_S0 : port == DWL_PORT_USB ? CONNECTION_USB : CONNECTION_V24;
+    const auto failed = [this, report] {
+        if (report || m_flags.m_bServerMode) {
+            m_machine.OnOpenFailed();
+        } else {
+            EnableStart(false);
+            m_bOpenFailed = true;
+        }
+    };
     if (!connection->Create(hwnd(), type)) {
         TraceLine("CDownloadDlg", "OnSelendokConSelect() no connection object");
-        if (type == CONNECTION_S0) m_machine.OnOpenFailed();
+        if (type == CONNECTION_S0) failed();
         return;
     }
     m_pConnection = std::move(connection);
     m_machine.SetConnection(m_pConnection.get());
     const int linkPort = port == DWL_PORT_USB ? kUsbLinkPort : port;
-    if (!m_pConnection->OpenConnection(linkPort, kFirmwareService)) m_machine.OnOpenFailed();
+    if (!m_pConnection->OpenConnection(linkPort, kFirmwareService)) failed();
 }
 
 void CDownloadDlg::OnStart() {
     m_machine.OnStart();
+    UpdatePortChoice();
 }
 
 void CDownloadDlg::OnClose() {
@@ -188,9 +221,14 @@ void CDownloadDlg::closeEvent(QCloseEvent* event) {
 plat::LResult CDownloadDlg::OnMessage(unsigned msg, plat::WParam wParam, plat::LParam lParam) {
     if (msg == plat::WM_TIMER) {
         m_machine.OnTimer(static_cast<unsigned>(wParam));
+        UpdatePortChoice();
         return 0;
     }
-    if (msg != 0 && msg == panelMessageId) return m_machine.OnApplicationNotify(static_cast<unsigned>(wParam), lParam);
+    if (msg != 0 && msg == panelMessageId) {
+        const plat::LResult r = m_machine.OnApplicationNotify(static_cast<unsigned>(wParam), lParam);
+        UpdatePortChoice();
+        return r;
+    }
     return plat::ui::Dialog::OnMessage(msg, wParam, lParam);
 }
 
@@ -219,8 +257,17 @@ void CDownloadDlg::SetStartText(const std::string& text) {
 }
 
 void CDownloadDlg::SetProgress(int lower, int upper, int position) {
-    m_pProgress->setRange(lower, upper);
-    m_pProgress->setValue(position);
+    if (lower == 0 && upper == 100) {
+        m_pProgress->setRange(0, 100);
+        m_pProgress->setValue(position);
+        return;
+    }
+    // The erase steps: their share on the button, so that the bar fills once,
+    // with the data.
+    const int percent = upper > lower ? (position - lower) * 100 / (upper - lower) : 0;
+    m_pStart->setText(QString::fromUtf8(DwlString(61221)) + QStringLiteral(" %1 %").arg(percent));
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setValue(0);
 }
 
 void CDownloadDlg::ShowFields(const std::string& file, const std::string& telephone) {
@@ -242,7 +289,11 @@ void CDownloadDlg::AddTimeout() {
 }
 
 int CDownloadDlg::MessageBox(const std::string& text, unsigned style) {
-    return plat::ui::MessageBox(this, plat::Utf8ToCp1252(text), plat::Utf8ToCp1252(DwlString(128)),
+    // The box may outlive the step (it dispatches messages): the list shows the state as it is.
+    UpdatePortChoice();
+    // The caption names the panel: several may speak at once.
+    return plat::ui::MessageBox(this, plat::Utf8ToCp1252(text),
+                                plat::Utf8ToCp1252(std::string(DwlString(128)) + " - " + m_strConnection),
                                 style & ~MB_SYSTEMMODAL);
 }
 

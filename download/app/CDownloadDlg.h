@@ -23,17 +23,23 @@ class CStatisticsDlg;
 
 class CDownloadDlg : public plat::ui::Dialog, public DownloadPanelView {
 public:
-    static constexpr int kWidth = 340;
+    static constexpr int kWidth = 372;
     static constexpr int kHeight = 148;
 
     // index 1 to 12; the settings are the program's (section "Settings" + NN).
     CDownloadDlg(uint8_t index, const DwlAppFlags& flags, plat::Settings& profile, QWidget* parent);
     ~CDownloadDlg() override;
 
-    // The port list, the stored choice, the dialogs, the first port choice.
-    bool OnInitDialog();
+    // The port list, the stored choice (without one: defaultPort), the
+    // dialogs, the first port choice. With report clear a port that does not
+    // open is only noted (OpenFailed), for the frame to tell in one box.
+    bool OnInitDialog(int defaultPort = 1, bool report = true);
     // The port choice: a new connection, opened at once.
     void OnSelendokConSelect();
+    // The first port choice of OnInitDialog(…, false) did not open.
+    bool OpenFailed() const { return m_bOpenFailed; }
+    // The port a new panel takes after a panel on this one: the next COM port.
+    static int NextPort(int port);
     void OnStart();
     // WM_CLOSE: hang up, close, then the dialog ends.
     void OnClose();
@@ -72,6 +78,8 @@ public:
     void AddTimeout() override;
     int MessageBox(const std::string& text, unsigned style) override;
     void SelectPort() override { OnSelendokConSelect(); }
+    // The port list only while the panel is idle: a download keeps its port.
+    void UpdatePortChoice();
 
     void reject() override { OnCancel(); }
 
@@ -84,6 +92,7 @@ private:
     std::string Section() const;
     void DestroyConnection();
     void OnLogError(const std::string& text);
+    void ChoosePort(bool report);
 
     uint8_t m_byIndex;
     const DwlAppFlags& m_flags;
@@ -94,6 +103,7 @@ private:
     std::unique_ptr<CChecksumDlg> m_pChecksum;
     std::unique_ptr<CStatisticsDlg> m_pStatistics;
     std::string m_strConnection, m_strFileText, m_strTelephone;
+    bool m_bOpenFailed = false;
 
     QComboBox* m_pPortList = nullptr;
     QPushButton* m_pStart = nullptr;

@@ -5,24 +5,20 @@
 #include "Trace.h"
 
 DwlAppFlags ParseSwitches(const std::vector<std::string>& args) {
+    // The arguments as one line, searched for each switch's text wherever it
+    // stands; the program's own path is not among them.
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    const auto has = [&line](const char* sw) { return line.find(sw) != std::string::npos; };
     DwlAppFlags f;
-    for (const std::string& a : args) {
-        if (a == "/SERVERMODE") {
-            f.m_bServerMode = true;
-            f.m_bLogFile = true;
-        } else if (a == "/CHECKSUM") {
-            f.m_bChecksum = true;
-        } else if (a == "/STATISTICS") {
-            f.m_bStatistics = true;
-        } else if (a == "/DONTCHECKVERSION") {
-            f.m_bCheckVersion = false;
-        } else if (a == "/DONTCHECKTYPE") {
-            f.m_bCheckType = false;
-        } else if (a == "/DONTCHECKSERIEL") {
-            f.m_bCheckSeriel = false;
-        }
-        // "/DONTCHECKOEM" and "/DONTCHECKCOUNTRY" change nothing: those checks are off.
-    }
+    f.m_bServerMode = has("/SERVERMODE");
+    f.m_bLogFile = f.m_bServerMode;
+    f.m_bChecksum = has("/CHECKSUM");
+    f.m_bStatistics = has("/STATISTICS");
+    f.m_bCheckVersion = !has("/DONTCHECKVERSION");
+    f.m_bCheckType = !has("/DONTCHECKTYPE");
+    f.m_bCheckSeriel = !has("/DONTCHECKSERIEL");
+    // "/DONTCHECKOEM" and "/DONTCHECKCOUNTRY" change nothing: those checks are off.
     return f;
 }
 

@@ -19,8 +19,8 @@ struct DwlAppFlags : DownloadSwitches {
     bool m_bEnableUSB = false;     // Connection\EnableUSB
 };
 
-// The switches, each recognised only as a whole argument (a path may hold
-// "/CHECKSUM"). Arguments start behind the program name.
+// The switches, each found as text anywhere in the arguments, case-sensitive
+// ("/CHECKSUM/STATISTICS" is both). Arguments start behind the program name.
 DwlAppFlags ParseSwitches(const std::vector<std::string>& args);
 
 // The program's settings: "zarnu\Flashdesk".

@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "CDownloadDlg.h"
@@ -239,23 +241,83 @@ void CMainFrame::OnOkAllNew() {
     m_nPanelCount = n;
     m_profile.setInt("Settings", "Count", n);
     DestroyPanels();
+    int port = 0;
     for (int i = 0; i < n; ++i) {
         auto panel = std::make_unique<CDownloadDlg>(static_cast<uint8_t>(i + 1), m_flags, m_profile, m_pView);
         m_nPanelWidth = panel->width();
         m_nPanelHeight = panel->height();
         if (m_pData) panel->SetFirmware(m_pData.get());
-        panel->OnInitDialog();
+        // A panel that never chose a port takes the COM port after the one before it.
+        panel->OnInitDialog(CDownloadDlg::NextPort(port), false);
+        port = panel->Port();
         // A firmware loaded before the rebuild serves the new panels too.
         if (m_pData && m_pData->IsLoaded()) plat::postMessage(panel->hwnd(), panelMessageId, DL_DATA_READY, 0);
         m_pPanels[static_cast<size_t>(i)] = std::move(panel);
     }
+    m_bFitToScreen = true;
     TilePanels();
     FitWindow();
+    // Ports that did not open: one box, once the window is on the screen.
+    m_bReportPending = true;
+    if (isVisible()) ReportOpenFailures();
+}
+
+void CMainFrame::ReportOpenFailures() {
+    if (!m_bReportPending) return;
+    m_bReportPending = false;
+    std::vector<CDownloadDlg*> failed;
+    for (const auto& p : m_pPanels)
+        if (p && p->OpenFailed()) failed.push_back(p.get());
+    if (failed.empty()) return;
+    if (failed.size() == 1) {
+        failed[0]->MessageBox(failed[0]->Machine().OpenFailedText(), MB_ICONHAND);
+        return;
+    }
+    std::string numbers, lines, remedies;
+    for (CDownloadDlg* p : failed) {
+        numbers += (numbers.empty() ? "" : ", ") + ByteToHex(p->Index());
+        const PortFailureWords w = DescribePortFailure(p->Port());
+        if (!w.what.empty()) lines += "\n" + w.what;
+        if (!w.remedy.empty() && remedies.find(w.remedy) == std::string::npos) remedies += "\n" + w.remedy;
+    }
+    std::string text = DwlString(61224) + numbers;
+    if (!lines.empty()) text += "\n" + lines;
+    if (!remedies.empty()) text += "\n" + remedies;
+    plat::ui::MessageBox(this, plat::Utf8ToCp1252(text), plat::Utf8ToCp1252(DwlString(128)), plat::ui::MB_ICONHAND);
+}
+
+QRect CMainFrame::ScreenArea() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
+}
+
+QSize CMainFrame::Decoration() const {
+    // Bars and borders around the view; the window manager's frame once it is known.
+    QSize extra = size() - m_pView->size();
+    if (!isVisible())
+        extra = QSize(
+            0, menuBar()->sizeHint().height() + m_pToolBar->sizeHint().height() + statusBar()->sizeHint().height());
+    // Before the window manager has framed the window its title bar is not
+    // known yet: leave room for one.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    return extra + (frame.isEmpty() ? QSize(0, 40) : frame);
 }
 
 void CMainFrame::TilePanels() {
-    const PanelTiling t =
-        TilePanelPlaces(isVisible() ? m_pView->width() : width(), m_nPanelCount, m_nPanelWidth, m_nPanelHeight);
+    int clientWidth = isVisible() ? m_pView->width() : width();
+    if (m_bFitToScreen && m_nPanelCount > 0 && m_nPanelWidth > 0) {
+        // Rows by the window's width where they fit the screen; otherwise rows
+        // as wide as the screen takes them.
+        const QRect area = ScreenArea();
+        const QSize extra = Decoration();
+        const auto fits = [&](const PanelTiling& t) {
+            return t.width + extra.width() <= area.width() && t.height + extra.height() <= area.height();
+        };
+        if (!fits(TilePanelPlaces(clientWidth, m_nPanelCount, m_nPanelWidth, m_nPanelHeight))) {
+            clientWidth = std::max(1, (area.width() - extra.width()) / m_nPanelWidth) * m_nPanelWidth;
+        }
+    }
+    const PanelTiling t = TilePanelPlaces(clientWidth, m_nPanelCount, m_nPanelWidth, m_nPanelHeight);
     for (int i = 0; i < m_nPanelCount; ++i) {
         CDownloadDlg* p = Panel(i);
         if (!p) continue;
@@ -280,16 +342,49 @@ void CMainFrame::FitWindow() {
     // The bars and the frame around the view keep their sizes.
     if (layout()) layout()->activate();
     const QSize extra = size() - m_pView->size();
-    move(0, 0);
+    const QRect area = ScreenArea();
+    move(area.topLeft());
     resize(std::max(m_nFitWidth, 200) + extra.width(), m_nFitHeight + extra.height());
     if (layout()) layout()->activate();
+    // Tiled for this size now: the user's own width from here on.
+    m_bFitToScreen = false;
     TilePanels();
+    m_bPlacing = true;
+    KeepTitleOnScreen();
     m_bSizing = false;
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager frames the window after it is shown.
+    if (m_bPlacing && !m_bSizing) KeepTitleOnScreen();
+}
+
+void CMainFrame::KeepTitleOnScreen() {
+    // The frame (title bar included) starts inside the screen's work area;
+    // once it is known (framed), the window is placed and left to the user.
+    if (!m_bPlacing) return;
+    if (isVisible() && frameGeometry() != geometry()) m_bPlacing = false;
+    const QRect area = ScreenArea();
+    const QRect f = frameGeometry();
+    const int dx = std::max(0, area.left() - f.left());
+    const int dy = std::max(0, area.top() - f.top());
+    if (dx || dy) move(pos() + QPoint(dx, dy));
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_bFitPending) FitWindow();
+    // After the window has come up (and the window manager framed it), not while it does.
+    QTimer::singleShot(0, this, [this] {
+        KeepTitleOnScreen();
+        ReportOpenFailures();
+    });
+    // A window manager that frames late; after that the place is the user's.
+    QTimer::singleShot(500, this, [this] {
+        KeepTitleOnScreen();
+        m_bPlacing = false;
+    });
 }
 
 bool CMainFrame::LoadFirmware(const std::string& path) {
@@ -301,7 +396,12 @@ bool CMainFrame::LoadFirmware(const std::string& path) {
     const int ok = m_pData->LoadData(path);
     const auto& msgs = m_pData->GetLoadMessages();
     if (!ok) {
-        const std::string why = msgs.empty() ? std::string("Die Datei wurde nicht geladen.") : msgs.front().strText;
+        // The reason and that the firmware before stays; records dropped on
+        // the way do not matter for a file that was not taken.
+        std::string why;
+        for (const dwl::LoadMessage& m : msgs)
+            if (m.nStringId != 61236) why += (why.empty() ? "" : "\n\n") + m.strText;
+        if (why.empty()) why = "Die Datei wurde nicht geladen.";
         plat::ui::MessageBox(this, plat::Utf8ToCp1252(why), plat::Utf8ToCp1252(DwlString(128)), plat::ui::MB_ICONHAND);
     } else {
         int dropped = 0;
@@ -327,12 +427,10 @@ void CMainFrame::OnFileOpen() {
         Message(this, 61241, plat::ui::MB_ICONEXCLAMATION);
         return;
     }
-    std::string last = m_profile.getString("File", "LastPath", "");
-    const size_t slash = last.find_last_of('/');
-    last = slash == std::string::npos ? std::string() : last.substr(0, slash + 1);
+    // The last file, in its folder, with its name in the name field.
     plat::ui::FileDialogRequest req;
     req.open = true;
-    req.fileName = last;
+    req.fileName = m_profile.getString("File", "LastPath", "");
     req.filter = "Firmware (*.hex *.HEX)|*.hex;*.HEX||";
     std::string chosen;
     if (!plat::ui::FileDialog(this, req, chosen) || chosen.empty()) {

@@ -62,6 +62,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
@@ -71,6 +72,11 @@ private:
     bool AnyPanelBusy(bool serialOrUsbOnly) const;
     void DestroyPanels();
     void PostToPanels(unsigned code);
+    // One box for the panels whose ports did not open at the last rebuild.
+    void ReportOpenFailures();
+    QRect ScreenArea() const;
+    QSize Decoration() const;
+    void KeepTitleOnScreen();
     void DestroyWindow();
 
     DwlAppFlags& m_flags;
@@ -82,6 +88,9 @@ private:
     int m_nFitWidth = 0, m_nFitHeight = 0;
     bool m_bSizing = false;
     bool m_bFitPending = false;
+    bool m_bFitToScreen = false;  // the next tiling picks rows that fit the screen
+    bool m_bReportPending = false;
+    bool m_bPlacing = false;  // fitted, the window manager's frame not yet seen
     bool m_bDestroyed = false;
     std::function<void()> m_about;
     std::vector<QAction*> m_actions;

@@ -100,6 +100,9 @@ TEST(VersionInfo, LimitsAndRefusals) {
     Bytes lcr2 = kSample;
     lcr2[4] = 2;
     Bytes request{0x10, 0x00, 0x11, 0x00, 0x01};
+    Bytes otherId = kSample;
+    otherId[0] = 0x00;
+    otherId[1] = 0xFF;
     const Case cases[] = {
         {"release 17, edition text 32", Block("1", "V1", std::string(17, 'r'), std::string(32, 'o')), 1},
         {"serial 10", Block(std::string(10, '1'), "V1", "R", ""), 0},
@@ -107,7 +110,8 @@ TEST(VersionInfo, LimitsAndRefusals) {
         {"release 18", Block("1", "V1", std::string(18, 'r'), ""), 0},
         {"edition text 33", Block("1", "V1", "R", std::string(33, 'o')), 0},
         {"least-cost routing 2", lcr2, 0},
-        {"not 10 01", request, 0},
+        {"identifier bytes other than 10 01", otherId, 1},
+        {"a version request: too short", request, 0},
         {"cut before the database version", Bytes(kSample.begin(), kSample.end() - 1), 0},
         {"cut inside the serial number", Bytes(kSample.begin(), kSample.begin() + 9), 0},
         {"empty", {}, 0},

@@ -390,6 +390,25 @@ TEST_F(DownloadMachineTest, UsbClosesAfterTheConfirmationAndAsksAgainOverANewLin
     EXPECT_EQ(m->m_nDwlState, DWL_ST_PROGRESS01);
 }
 
+TEST_F(DownloadMachineTest, UsbWithChecksumsReadsThemOutOncePerDownload) {
+    sw.m_bChecksum = true;
+    Make(DWL_PORT_USB);
+    Load(Firmware(1));
+    StartToRequest();
+    for (int bank = 0; bank < 32; ++bank) Deliver(Bytes{0x13, 0x00, static_cast<uint8_t>(bank)});
+    ASSERT_EQ(Last()[0], 0x00) << "the request after the read-out";
+    Deliver("\x02");
+    EXPECT_EQ(link->closes, 1);
+    Advance(5000);
+    EXPECT_EQ(m->m_nDwlState, DWL_ST_CONF);
+    EXPECT_EQ(Last()[0], 0x00) << "the request again, over the new link";
+    int requests = 0;
+    for (const Bytes& b : link->sent) requests += b[0] == 0x12;
+    EXPECT_EQ(requests, 32);
+    EXPECT_EQ(view.checksums.count({1, 0}), 0u) << "one row per download";
+    EXPECT_EQ(m->m_nPass, 1);
+}
+
 TEST_F(DownloadMachineTest, TheChecksumReadOutFillsARowPerPassBeforeTheRequest) {
     sw.m_bChecksum = true;
     for (int pass = 0; pass < 2; ++pass) {
@@ -432,11 +451,53 @@ TEST_F(DownloadMachineTest, TheStartButtonAbortsAndAQuestionThatOutlivesItsDownl
     EXPECT_NE(Last()[0], 0x00) << "no request went out";
 }
 
-TEST_F(DownloadMachineTest, ARefusedCheckLeavesThePanelPolling) {
-    view.answers = {IDNO};
-    StartToRequest(PhoneBlock(0, 0, "V4.00"));
-    EXPECT_EQ(m->m_nDwlState, DWL_ST_POLLING);
-    EXPECT_TRUE(view.Runs(IDT_T4) || link->open) << "the link stays open";
+TEST_F(DownloadMachineTest, ADeclinedOrRefusedDownloadReleasesTheLinkAndTheNextStartStarts) {
+    struct Case {
+        const char* name;
+        Bytes phone;
+        int box;
+    };
+    const Case cases[] = {
+        {"older firmware, No", PhoneBlock(0, 0, "V4.00"), 61205},
+        {"the same version, No", PhoneBlock(0, 0, "V3.00"), 61244},
+        {"another type", PhoneBlock(1, 0, "V2.10"), 61206},
+        {"another database version, No", PhoneBlock(0, 0, "V2.10", {9, 9, 9, 9}), 61235},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.boxes.clear();
+        view.answers = {IDNO};
+        const int closes = link->closes;
+        StartToRequest(c.phone);
+        ASSERT_EQ(view.boxes.size(), 1u);
+        EXPECT_EQ(BoxText(0), DwlString(c.box));
+        EXPECT_EQ(m->m_nDwlState, DWL_ST_DFLT_POLLING);
+        EXPECT_EQ(link->open, 0) << "the link is released";
+        EXPECT_GT(link->closes, closes);
+        EXPECT_FALSE(view.Runs(IDT_T4)) << "no keep-alive on a released link";
+        EXPECT_EQ(view.startText, DwlString(61218));
+        EXPECT_TRUE(view.startEnabled);
+        // The next start polls again and, accepted, starts.
+        StartToRequest(PhoneBlock(0, 0, "V2.10"));
+        EXPECT_EQ(m->m_nDwlState, DWL_ST_CONF);
+        EXPECT_EQ(Last()[0], 0x00) << "the request";
+        EXPECT_EQ(view.boxes.size(), 1u) << "no 61242";
+        m->ResetDownload();
+    }
+}
+
+TEST_F(DownloadMachineTest, ADisplayTextAndItsHeldFrameShareOneRepeatCount) {
+    StartToData();
+    ASSERT_EQ(Last()[0], 0x14) << "the first frame is held behind 00 %";
+    for (int i = 0; i < 5; ++i) Deliver(kNak);
+    EXPECT_EQ(Last()[0], 0x14);
+    Deliver(kAck);
+    ASSERT_EQ(Last()[0], 0x04) << "the held frame";
+    for (int i = 0; i < 4; ++i) Deliver(kNak);
+    EXPECT_EQ(m->m_nDwlState, DWL_ST_SEND) << "nine failures so far";
+    Deliver(kNak);
+    EXPECT_EQ(m->m_nDwlState, DWL_ST_DFLT_POLLING);
+    EXPECT_EQ(Ending(), DwlString(61215));
 }
 
 class ServerModeTest : public MachineFixture {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +121,7 @@ TEST(DwlData, Refusals) {
         {"bad hex digit", badDigit, last + 2, 0},
         {"record cut off", good.substr(0, good.size() - 4), last, 0},
         {"no end record", good.substr(0, good.size() - kEof.size()), last, 0},
-        {"segment beyond bank 31", File(Rec(0x04, 0, {0, 16}) + Rec(0x02, 0, {0, 0})), last + 1, 61236},
+        {"segment beyond bank 31", File(Rec(0x04, 0, {0, 16}) + Rec(0x02, 0, {0, 0})), last + 1, 0},
         {"segment record of one byte", File(Rec(0x02, 0, {0})), last, 0},
         {"no version block", Select(1) + Rec(0, 0, {1}) + kEof, 0, 0},
         {"empty file", "", 1, 0},
@@ -133,6 +135,8 @@ TEST(DwlData, Refusals) {
         ASSERT_FALSE(d.GetLoadMessages().empty());
         EXPECT_EQ(LastLine(d), c.line);
         EXPECT_EQ(d.GetLoadMessages().front().nStringId, c.stringId);
+        EXPECT_EQ(d.GetLoadMessages().back().strText,
+                  "Die Datei wurde nicht geladen; die bisherige Firmware bleibt gültig.");
         if (c.line) {
             EXPECT_NE(d.GetLoadMessages().front().strText.find("Zeile " + std::to_string(c.line)), std::string::npos);
         }
@@ -280,6 +284,46 @@ TEST(DwlData, SumsAndList) {
     EXPECT_EQ(d.m_nLastUsed[3], 0);
     EXPECT_FALSE(d.HasData(3));
     EXPECT_EQ(FramesSent(d, 3), 0);
+}
+
+TEST(DwlData, ABankBeyond31IsNamedAsSuchNotAsDroppedData) {
+    CData d;
+    EXPECT_EQ(Load(d, File(Rec(0x04, 0, {0, 16}) + Rec(0x02, 0, {0, 0}))), 0);
+    const std::string why = d.GetLoadMessages().front().strText;
+    EXPECT_NE(why.find("Die Datei wählt die Bank 32; ein Telefon hat nur die Bänke 0 bis 31."), std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("verworfen"), std::string::npos) << why;
+}
+
+// Not a regular file: refused at once, before a byte is read.
+TEST(DwlData, SpecialFilesAreRefusedWithoutReading) {
+    plat::testing::TempSession dir;
+    const std::string fifo = (dir.root() / "fifo.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir.root() / "folder.hex").string();
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(path);
+        CData d;
+        ASSERT_EQ(Load(d, File(Select(2) + Rec(0, 5, {7}))), 1);
+        EXPECT_EQ(d.LoadData(path), 0);
+        ASSERT_EQ(d.GetLoadMessages().size(), 2u);
+        EXPECT_EQ(d.GetLoadMessages().front().strText,
+                  "Die Datei kann nicht gelesen werden: " + path +
+                      "\nDas ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät).");
+        EXPECT_EQ(d.m_nBankCount, 2) << "the firmware before stays";
+    }
+}
+
+TEST(DwlData, AVersionBlockIsTakenWhateverItsFirstTwoBytes) {
+    fwhex::Image img;
+    fwhex::PutVersion(img, kVersion, "01.02.03", "R1");
+    img.banks[0][VERSION_OFFSET] = 0x00;
+    img.banks[0][VERSION_OFFSET + 1] = 0x00;
+    CData d;
+    ASSERT_EQ(Load(d, fwhex::ToHex(img)), 1);
+    EXPECT_EQ(d.m_VersionInfo.PhoneType, 16);
+    EXPECT_FLOAT_EQ(d.m_VersionInfo.Version, 3.0f);
 }
 
 TEST(DwlData, VersionRecordOfTheImage) {

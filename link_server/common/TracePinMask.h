@@ -1,7 +1,8 @@
 // Which bytes of a traced byte run are the digits of a configuration PIN block
 // (0x18, 0x01, length, digits), so that hex dumps show them as "**": a run
 // that is exactly such a block, and such a block inside a layer-2 frame of the
-// configuration service anywhere in the run (frames and line bytes alike).
+// configuration service anywhere in the run (frames and line bytes alike),
+// there with the frame's checksum, from which the digits' sum would follow.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@
 
 #include "IsdnLine.h"
 #include "LocalSocket.h"
+#include "PacketServer.h"
 #include "Settings.h"
 #include "Window.h"
 
@@ -39,6 +40,7 @@ constexpr uint32_t kSingle = 0;     // the handle of the single instance
 constexpr int kSetupWaitMs = 1000;  // an incoming connection must say SETUP within this time
 
 using tvx_isdn::IsdnLine;
+using tvx_packet::closeSocket;
 
 struct Registration {
     bool multi = false;
@@ -77,21 +79,13 @@ bool sendWithin(int fd, const void* data, size_t len, int waitMs) {
     }
 }
 
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
-    fd = -1;
-}
-
 class ServiceManager {
 public:
     ~ServiceManager() {
         std::unique_lock g(m_lock);
         for (auto& [h, r] : m_regs) {
-            closeFd(r.callFd);
-            closeFd(r.offeredFd);
+            closeSocket(r.callFd);
+            closeSocket(r.offeredFd);
         }
         m_regs.clear();
         stopThread(g);
@@ -132,8 +126,8 @@ public:
         std::lock_guard g(m_lock);
         auto it = m_regs.find(handle);
         if (it == m_regs.end()) return DRELMO_ERR_NOT_REGISTERED;
-        closeFd(it->second.callFd);
-        closeFd(it->second.offeredFd);
+        closeSocket(it->second.callFd);
+        closeSocket(it->second.offeredFd);
         m_regs.erase(it);
         bool anyMulti = false;
         for (auto& [h, r] : m_regs) anyMulti = anyMulti || r.multi;
@@ -163,7 +157,7 @@ public:
         std::lock_guard g(m_lock);
         Registration* r = find(handle);
         if (!r || r->callFd >= 0) {  // closed or called meanwhile by another thread
-            closeFd(fd);
+            closeSocket(fd);
             return r ? DRELMO_ERR_CALL_ACTIVE : DRELMO_ERR_NOT_REGISTERED;
         }
         r->callFd = fd;
@@ -181,8 +175,8 @@ public:
         Registration* r = find(handle);
         if (!r) return DRELMO_ERR_NOT_REGISTERED;
         const bool had = r->callFd >= 0 || r->offeredFd >= 0;
-        closeFd(r->callFd);
-        closeFd(r->offeredFd);
+        closeSocket(r->callFd);
+        closeSocket(r->offeredFd);
         wake();
         return had ? DRELMO_OK : DRELMO_ERR_NO_CALL;
     }
@@ -193,13 +187,13 @@ public:
         if (!r) return DRELMO_ERR_NOT_REGISTERED;
         if (r->offeredFd < 0) return DRELMO_ERR_NO_CALL;
         if (!accept) {
-            closeFd(r->offeredFd);
+            closeSocket(r->offeredFd);
             wake();
             return DRELMO_OK;
         }
         if (r->callFd >= 0) return DRELMO_ERR_CALL_ACTIVE;
         if (!IsdnLine::SendAnswer(r->offeredFd, DRELMO_ANSWER_WAIT_MS)) {
-            closeFd(r->offeredFd);
+            closeSocket(r->offeredFd);
             wake();
             return DRELMO_ERR_NO_CALL;
         }
@@ -289,7 +283,7 @@ private:
         g.unlock();
         t.join();
         g.lock();
-        closeFd(m_wakeFd);
+        closeSocket(m_wakeFd);
     }
 
     // Waits for calls to our own number, unless another line answers it.
@@ -342,7 +336,7 @@ private:
         const bool ok = plat::peerIsSameUser(fd) && IsdnLine::ReadSetup(fd, kSetupWaitMs, &called, &caller);
         g.lock();
         if (!ok) {
-            closeFd(fd);
+            closeSocket(fd);
             return;
         }
         // Offered to the first multi instance that is free; busy when there is none.
@@ -355,7 +349,7 @@ private:
             post(h, r, SVC_CONNECT_IND);
             return;
         }
-        closeFd(fd);
+        closeSocket(fd);
     }
 
     void serviceCall(int fd, std::vector<uint8_t>& buf) {
@@ -367,7 +361,7 @@ private:
                 char probe;
                 const ssize_t n = ::recv(fd, &probe, sizeof probe, MSG_DONTWAIT | MSG_PEEK);
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-                closeFd(r.offeredFd);
+                closeSocket(r.offeredFd);
                 return;
             }
             if (fd != r.callFd) continue;
@@ -378,7 +372,7 @@ private:
                 if (!(::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)))) return;  // an empty block
             }
             if (n <= 0) {
-                closeFd(r.callFd);
+                closeSocket(r.callFd);
                 post(h, r, r.multi ? SVC_DISCONNECT_MULTI : SVC_DISCONNECT);
                 return;
             }

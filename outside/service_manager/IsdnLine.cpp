@@ -3,10 +3,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "Drelmo.h"
@@ -17,33 +15,11 @@ namespace tvx_isdn {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tvx_packet::Clock;
+using tvx_packet::closeSocket;
+using tvx_packet::PacketServer;
+using tvx_packet::waitFor;
 constexpr size_t kMaxControl = 128;
-
-int remaining(int timeoutMs, Clock::time_point start) {
-    if (timeoutMs < 0) return -1;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    return spent >= timeoutMs ? 0 : static_cast<int>(timeoutMs - spent);
-}
-
-// poll() of one descriptor until the deadline; 1 ready, 0 timed out, -1 error.
-int waitFor(int fd, short events, int timeoutMs, Clock::time_point start, short* revents) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remaining(timeoutMs, start));
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) *revents = p.revents;
-        return n < 0 ? -1 : n;
-    }
-}
-
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
-    fd = -1;
-}
 
 }  // namespace
 
@@ -100,33 +76,36 @@ bool IsdnLine::SendAnswer(int fd, int waitMs) {
 }
 
 IsdnLine::Result IsdnLine::fail(const std::string& what) {
-    error_ = what;
-    if (errno) error_ += std::string(": ") + std::strerror(errno);
+    error_ = tvx_packet::failureText(what);
     return Result::Error;
+}
+
+IsdnLine::Result IsdnLine::result(PacketServer::Result r) {
+    if (r == PacketServer::Result::Error) error_ = server_.errorText();
+    return tvx_packet::resultAs(r, Result::NoCall);
 }
 
 bool IsdnLine::listen() {
     if (isListening()) return true;
     error_.clear();
     errno = 0;
-    path_ = SocketPath(number_);
+    const std::string path = SocketPath(number_);
     sockaddr_un addr;
-    if (!plat::localAddress(path_, &addr)) {
+    if (!plat::localAddress(path, &addr)) {
         errno = 0;
         fail(ValidNumber(number_) ? "no usable session directory" : "invalid number '" + number_ + "'");
         return false;
     }
     // A live line answers a probe; a socket file that nobody serves is replaced.
-    int probe = plat::localConnect(path_, SOCK_SEQPACKET);
+    int probe = plat::localConnect(path, SOCK_SEQPACKET);
     if (probe >= 0) {
-        closeFd(probe);
+        closeSocket(probe);
         errno = 0;
         fail("number " + number_ + " is answered already");
         return false;
     }
-    listenFd_ = plat::localListen(path_, SOCK_SEQPACKET | SOCK_NONBLOCK, 4);
-    if (listenFd_ < 0) {
-        fail("cannot create " + path_);
+    if (!server_.listen(path)) {
+        fail("cannot create " + path);
         stop();
         return false;
     }
@@ -134,50 +113,32 @@ bool IsdnLine::listen() {
 }
 
 void IsdnLine::stop() {
-    hangUp();
-    plat::localUnlisten(listenFd_, path_);
+    server_.stop();
 }
 
 void IsdnLine::hangUp() {
-    closeFd(callFd_);
+    server_.drop();
 }
 
 int IsdnLine::releaseCall() {
-    const int fd = callFd_;
-    callFd_ = -1;
-    return fd;
+    return server_.release();
 }
 
 IsdnLine::Result IsdnLine::takeCall(int timeoutMs, bool answer) {
-    if (callFd_ >= 0) return Result::Ok;
-    if (listenFd_ < 0) return Result::NoCall;
-    const auto start = Clock::now();
-    for (;;) {
-        short revents = 0;
-        const int r = waitFor(listenFd_, POLLIN, timeoutMs, start, &revents);
-        if (r == 0) return Result::Timeout;
-        errno = 0;
-        if (r < 0) return fail("poll");
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-            return fail("accept");
-        }
+    // A caller of another user, or one that does not say SETUP to this number,
+    // is turned away; without answer every call is.
+    return result(server_.accept(timeoutMs, [this, answer](int fd) {
         std::string called, caller;
         if (!plat::peerIsSameUser(fd) || !ReadSetup(fd, 1000, &called, &caller) || called != number_ || !answer ||
-            !SendAnswer(fd, 1000)) {
-            closeFd(fd);
-            if (!answer) return Result::Timeout;
-            continue;
-        }
+            !SendAnswer(fd, 1000))
+            return answer ? PacketServer::Admit::TurnAway : PacketServer::Admit::TurnAwayAndStop;
         peer_ = caller;
-        callFd_ = fd;
-        return Result::Ok;
-    }
+        return PacketServer::Admit::Take;
+    }));
 }
 
 IsdnLine::Result IsdnLine::call(const std::string& number, int timeoutMs) {
-    if (callFd_ >= 0) return Result::Ok;
+    if (inCall()) return Result::Ok;
     const std::string path = SocketPath(number);
     sockaddr_un addr;
     errno = 0;
@@ -190,13 +151,13 @@ IsdnLine::Result IsdnLine::call(const std::string& number, int timeoutMs) {
     int fd = plat::localConnect(path, SOCK_SEQPACKET | SOCK_NONBLOCK, &noAnswer);
     if (fd < 0 && !noAnswer) return fail("socket");
     if (fd < 0 || !plat::peerIsSameUser(fd)) {
-        closeFd(fd);
+        closeSocket(fd);
         return Result::Refused;
     }
     const std::string setup = DRELMO_SETUP_TEXT + number + " " + number_;
     const auto start = Clock::now();
     if (::send(fd, setup.data(), setup.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-        closeFd(fd);
+        closeSocket(fd);
         return Result::Refused;
     }
     char answer[kMaxControl];
@@ -204,69 +165,28 @@ IsdnLine::Result IsdnLine::call(const std::string& number, int timeoutMs) {
         short revents = 0;
         const int r = waitFor(fd, POLLIN, timeoutMs, start, &revents);
         if (r <= 0) {
-            closeFd(fd);
+            closeSocket(fd);
             return r == 0 ? Result::Timeout : fail("poll");
         }
         const ssize_t n = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n != static_cast<ssize_t>(std::strlen(DRELMO_ANSWER_TEXT)) ||
             std::memcmp(answer, DRELMO_ANSWER_TEXT, static_cast<size_t>(n)) != 0) {
-            closeFd(fd);
+            closeSocket(fd);
             return Result::Refused;
         }
         peer_ = number;
-        callFd_ = fd;
+        server_.adopt(fd);
         return Result::Ok;
     }
 }
 
 IsdnLine::Result IsdnLine::sendBlock(const void* data, std::size_t length, int timeoutMs) {
-    if (callFd_ < 0) return Result::NoCall;
-    const auto start = Clock::now();
-    for (;;) {
-        const ssize_t n = ::send(callFd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n >= 0) return Result::Ok;
-        if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) {
-            hangUp();
-            return Result::Disconnected;
-        }
-        if (errno != EAGAIN && errno != EINTR) return fail("send");
-        short revents = 0;
-        const int r = waitFor(callFd_, POLLOUT, timeoutMs, start, &revents);
-        if (r == 0) return Result::Timeout;
-        if (r < 0) return fail("poll");
-    }
+    return result(server_.send(data, length, timeoutMs));
 }
 
 IsdnLine::Result IsdnLine::receiveBlock(std::vector<uint8_t>& block, int timeoutMs) {
-    block.clear();
-    if (callFd_ < 0) return Result::NoCall;
-    const auto start = Clock::now();
-    for (;;) {
-        short revents = 0;
-        const int r = waitFor(callFd_, POLLIN, timeoutMs, start, &revents);
-        if (r == 0) return Result::Timeout;
-        errno = 0;
-        if (r < 0) return fail("poll");
-        block.resize(DRELMO_MAX_BLOCK + 1);
-        const ssize_t n = ::recv(callFd_, block.data(), block.size(), MSG_DONTWAIT);
-        if (n < 0) {
-            block.clear();
-            if (errno == EAGAIN || errno == EINTR) continue;
-            hangUp();
-            return Result::Disconnected;
-        }
-        block.resize(static_cast<size_t>(n));
-        if (n == 0) {
-            // An empty block or the end of the call: the shutdown state tells.
-            pollfd p{callFd_, POLLRDHUP, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) {
-                hangUp();
-                return Result::Disconnected;
-            }
-        }
-        return Result::Ok;
-    }
+    return result(server_.receive(block, DRELMO_MAX_BLOCK + 1, timeoutMs));
 }
 
 }  // namespace tvx_isdn

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "PacketServer.h"
+
 namespace tvx_isdn {
 
 class IsdnLine {
@@ -43,7 +45,7 @@ public:
     // live line answers it, or the system refuses (errorText()).
     bool listen();
     void stop();
-    bool isListening() const { return listenFd_ >= 0; }
+    bool isListening() const { return server_.isListening(); }
 
     // Waits up to timeoutMs (-1: for ever) for a call and answers it (a caller of
     // another user, or one that does not say SETUP, is turned away). With
@@ -51,7 +53,7 @@ public:
     Result takeCall(int timeoutMs, bool answer = true);
     // Calls the number and waits up to timeoutMs for the answer.
     Result call(const std::string& number, int timeoutMs);
-    bool inCall() const { return callFd_ >= 0; }
+    bool inCall() const { return server_.connected(); }
     void hangUp();
 
     // The call's descriptor goes to the caller, who closes it; the line holds no call then.
@@ -64,18 +66,18 @@ public:
     const std::string& number() const { return number_; }
     // The far end's number of the current (or last) call.
     const std::string& peerNumber() const { return peer_; }
-    int listenFd() const { return listenFd_; }
-    int callFd() const { return callFd_; }
+    int listenFd() const { return server_.listenFd(); }
+    int callFd() const { return server_.peerFd(); }
+    const tvx_packet::PacketServer& server() const { return server_; }
     const std::string& errorText() const { return error_; }
 
 private:
     Result fail(const std::string& what);
+    Result result(tvx_packet::PacketServer::Result r);
 
     std::string number_;
-    std::string path_;
     std::string peer_;
-    int listenFd_ = -1;
-    int callFd_ = -1;
+    tvx_packet::PacketServer server_;
     std::string error_;
 };
 

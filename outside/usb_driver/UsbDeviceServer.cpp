@@ -1,14 +1,11 @@
 #include "UsbDeviceServer.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "Device.h"
 #include "LocalSocket.h"
@@ -19,16 +16,7 @@ namespace {
 
 constexpr size_t kMaxFrame = 65536;
 
-// poll() of one descriptor; 1 ready, 0 timed out, -1 error.
-int waitFor(int fd, short events, int timeoutMs, short* revents) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int n = ::poll(&p, 1, timeoutMs);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) *revents = p.revents;
-        return n < 0 ? -1 : n;
-    }
-}
+using tvx_packet::PacketServer;
 
 }  // namespace
 
@@ -45,9 +33,13 @@ std::string UsbDeviceServer::DeviceName(int deviceNumber) {
 }
 
 UsbDeviceServer::Result UsbDeviceServer::fail(const std::string& what) {
-    error_ = what;
-    if (errno) error_ += std::string(": ") + std::strerror(errno);
+    error_ = tvx_packet::failureText(what);
     return Result::Error;
+}
+
+UsbDeviceServer::Result UsbDeviceServer::result(PacketServer::Result r) {
+    if (r == PacketServer::Result::Error) error_ = server_.errorText();
+    return tvx_packet::resultAs(r, Result::NoHost);
 }
 
 bool UsbDeviceServer::plugIn() {
@@ -83,8 +75,7 @@ bool UsbDeviceServer::plugIn() {
         lockFd_ = -1;
         return false;
     }
-    listenFd_ = plat::localListen(socketPath_, SOCK_SEQPACKET | SOCK_NONBLOCK, 4);
-    if (listenFd_ < 0) {
+    if (!server_.listen(socketPath_)) {
         fail("cannot create " + socketPath_);
         unplug();
         return false;
@@ -93,8 +84,7 @@ bool UsbDeviceServer::plugIn() {
 }
 
 void UsbDeviceServer::unplug() {
-    dropHost();
-    plat::localUnlisten(listenFd_, socketPath_);
+    server_.stop();
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
@@ -102,79 +92,22 @@ void UsbDeviceServer::unplug() {
 }
 
 void UsbDeviceServer::dropHost() {
-    if (hostFd_ >= 0) ::close(hostFd_);
-    hostFd_ = -1;
+    server_.drop();
 }
 
 UsbDeviceServer::Result UsbDeviceServer::acceptHost(int timeoutMs) {
-    if (hostFd_ >= 0) return Result::Ok;
-    if (listenFd_ < 0) return Result::NoHost;
-    for (;;) {
-        short revents = 0;
-        int r = waitFor(listenFd_, POLLIN, timeoutMs, &revents);
-        if (r == 0) return Result::Timeout;
-        errno = 0;
-        if (r < 0) return fail("poll");
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-            return fail("accept");
-        }
-        if (!plat::peerIsSameUser(fd)) {
-            ::close(fd);
-            continue;
-        }
-        hostFd_ = fd;
-        return Result::Ok;
-    }
+    // A host of another user is turned away.
+    return result(server_.accept(timeoutMs, [](int fd) {
+        return plat::peerIsSameUser(fd) ? PacketServer::Admit::Take : PacketServer::Admit::TurnAway;
+    }));
 }
 
 UsbDeviceServer::Result UsbDeviceServer::sendFrame(const void* frame, std::size_t length, int timeoutMs) {
-    if (hostFd_ < 0) return Result::NoHost;
-    for (;;) {
-        short revents = 0;
-        int r = waitFor(hostFd_, POLLOUT, timeoutMs, &revents);
-        if (r == 0) return Result::Timeout;
-        errno = 0;
-        if (r < 0) return fail("poll");
-        ssize_t n = ::send(hostFd_, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n >= 0) return Result::Ok;
-        if (errno == EAGAIN || errno == EINTR) continue;
-        if (errno == EPIPE || errno == ECONNRESET) {
-            dropHost();
-            return Result::Disconnected;
-        }
-        return fail("send");
-    }
+    return result(server_.send(frame, length, timeoutMs));
 }
 
 UsbDeviceServer::Result UsbDeviceServer::receiveFrame(std::vector<uint8_t>& frame, int timeoutMs) {
-    frame.clear();
-    if (hostFd_ < 0) return Result::NoHost;
-    for (;;) {
-        short revents = 0;
-        int r = waitFor(hostFd_, POLLIN, timeoutMs, &revents);
-        if (r == 0) return Result::Timeout;
-        errno = 0;
-        if (r < 0) return fail("poll");
-        frame.resize(kMaxFrame);
-        ssize_t n = ::recv(hostFd_, frame.data(), frame.size(), MSG_DONTWAIT);
-        if (n < 0) {
-            frame.clear();
-            if (errno == EAGAIN || errno == EINTR) continue;
-            if (errno == ECONNRESET) {
-                dropHost();
-                return Result::Disconnected;
-            }
-            return fail("recv");
-        }
-        frame.resize(static_cast<size_t>(n));
-        if (n == 0 && plat::deviceSocketClosed(hostFd_)) {
-            dropHost();
-            return Result::Disconnected;
-        }
-        return Result::Ok;
-    }
+    return result(server_.receive(frame, kMaxFrame, timeoutMs));
 }
 
 }  // namespace tvx_usb

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "PacketServer.h"
+
 namespace tvx_usb {
 
 class UsbDeviceServer {
@@ -39,12 +41,12 @@ public:
     bool plugIn();
     // Closes the host's connection and the device; the name vanishes.
     void unplug();
-    bool isPluggedIn() const { return listenFd_ >= 0; }
+    bool isPluggedIn() const { return server_.isListening(); }
 
     // Waits up to timeoutMs (-1: for ever) for the host to open the device. A host
     // of another user is turned away. A host already connected is kept: Ok.
     Result acceptHost(int timeoutMs);
-    bool hostConnected() const { return hostFd_ >= 0; }
+    bool hostConnected() const { return server_.connected(); }
     // Closes the host's connection only; the device stays plugged in.
     void dropHost();
 
@@ -55,19 +57,20 @@ public:
     Result receiveFrame(std::vector<uint8_t>& frame, int timeoutMs);
 
     int deviceNumber() const { return number_; }
-    int listenFd() const { return listenFd_; }
-    int hostFd() const { return hostFd_; }
+    int listenFd() const { return server_.listenFd(); }
+    int hostFd() const { return server_.peerFd(); }
+    const tvx_packet::PacketServer& server() const { return server_; }
     const std::string& errorText() const { return error_; }
 
 private:
     Result fail(const std::string& what);
+    Result result(tvx_packet::PacketServer::Result r);
 
     int number_;
     std::string socketPath_;
     std::string lockPath_;
     int lockFd_ = -1;
-    int listenFd_ = -1;
-    int hostFd_ = -1;
+    tvx_packet::PacketServer server_;
     std::string error_;
 };
 

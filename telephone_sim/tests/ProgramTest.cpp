@@ -185,6 +185,13 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
         prog.Tell("send 2 " + hex);
         EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{Frame(2, CTRL_DATA, bytes)}));
     }
+    // A PIN block on the configuration service.
+    f = Frame(1, CTRL_CONNECT);
+    ASSERT_EQ(io.Write(f.data(), f.size()), f.size());
+    ASSERT_EQ(ReadFrames(io, 1).size(), 1u);
+    f = Frame(1, CTRL_DATA, {0x18, 0x01, 0x04, '7', '3', '9', '1'});
+    ASSERT_EQ(io.Write(f.data(), f.size()), f.size());
+    EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{f}));
     prog.Tell("quit");
     EXPECT_EQ(prog.Wait(), 0);
 
@@ -192,9 +199,12 @@ TEST(TelephoneProgram, PublishesItsLineAndServesIt) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string log = ss.str();
-    for (const char* line : {"RX S02 CONNECT: 01 02 FD 01 01 01", "TX S02 CONNECT_ACK: 01 02 FD 02 02 01",
-                             "TX S02 DATA (corrupt checksum):", "RX S02 DATA: 01 02 FD 04 0D 11 13"})
+    for (const char* line :
+         {"RX S02 CONNECT: 01 02 FD 01 01 01", "TX S02 CONNECT_ACK: 01 02 FD 02 02 01",
+          "TX S02 DATA (corrupt checksum):", "RX S02 DATA: 01 02 FD 04 0D 11 13",
+          "RX S01 DATA: 01 01 FE 04 18 01 04 ** ** ** ** ** **", "TX S01 DATA: 01 01 FE 04 18 01 04 ** ** ** ** ** **"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("37 33 39 31"), std::string::npos) << log;
 }
 
 TEST(TelephoneProgram, ServesAUsbDeviceAndIsUnplugged) {
@@ -252,6 +262,74 @@ TEST(TelephoneProgram, RefusesBadOptions) {
         Program prog(args);
         EXPECT_EQ(prog.Wait(), 2);
     }
+}
+
+// --quiet silences standard error; a --log file still gets every line.
+TEST(TelephoneProgram, QuietSilencesStandardErrorOnly) {
+    plat::testing::TempSession session;
+    const std::string logFile = (session.root() / "phone.log").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool toStderr, toFile;
+    } cases[] = {
+        {"quiet with a log file", {"--quiet", "--log", logFile}, false, true},
+        {"a log file", {"--log", logFile}, false, true},
+        {"quiet", {"--quiet"}, false, false},
+        {"neither", {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logFile);
+        Program prog(c.args);
+        ASSERT_EQ(prog.ReadLine().rfind("PTY /dev/", 0), 0u);
+        prog.Tell("quit");
+        const std::string err = Program::ReadAll(prog.err);
+        EXPECT_EQ(prog.Wait(), 0);
+        EXPECT_EQ(err.find("line up on /dev/") != std::string::npos, c.toStderr) << err;
+        EXPECT_EQ(ReadFile(logFile).find("line up on /dev/") != std::string::npos, c.toFile);
+    }
+    Program bad({"--log", (session.root() / "no" / "such" / "phone.log").string()});
+    EXPECT_NE(bad.ReadErrLine().find("cannot write the log"), std::string::npos);
+    EXPECT_EQ(bad.Wait(), 1);
+}
+
+// "fault clear" disarms whatever has not struck yet: the next block comes
+// back as it went.
+TEST(TelephoneProgram, AClearedFaultDoesNotStrike) {
+    plat::testing::TempSession session;
+    Program prog({"--com", "7", "--quiet"});
+    ASSERT_EQ(prog.ReadLine().rfind("PTY /dev/", 0), 0u);
+    ASSERT_EQ(prog.ReadLine().rfind("COM7 ", 0), 0u);
+    CFile_IOFrame io;
+    ASSERT_EQ(io.Open("COM7", 300, 4, 57600, 1, 0, 0), 1);
+    const Bytes connect = Frame(2, CTRL_CONNECT), data = Frame(2, CTRL_DATA, {0x41, 0x42});
+    ASSERT_EQ(io.Write(connect.data(), connect.size()), connect.size());
+    ASSERT_EQ(ReadFrames(io, 1).size(), 1u);
+    for (const char* fault : {"drop-tx 3", "drop-rx 2", "corrupt-byte", "corrupt-checksum", "silent 60000",
+                              "late 60000", "split 4 500", "garbage 00 11"})
+        prog.Tell(std::string("fault ") + fault);
+    prog.Tell("fault clear");
+    prog.Tell("fault clear now");
+    EXPECT_NE(prog.ReadErrLine().find("fault clear: takes no arguments"), std::string::npos);
+    ASSERT_EQ(io.Write(data.data(), data.size()), data.size());
+    EXPECT_EQ(ReadFrames(io, 1), (std::vector<Bytes>{data}));
+    prog.Tell("quit");
+    EXPECT_EQ(prog.Wait(), 0);
+}
+
+// The help speaks of commands and faults, not of the program's source.
+TEST(TelephoneProgram, HelpNamesTheDownloadFaults) {
+    plat::testing::TempSession session;
+    Program prog({"--quiet", "--download"});
+    ASSERT_EQ(prog.ReadLine().rfind("PTY /dev/", 0), 0u);
+    prog.Tell("help");
+    prog.Tell("quit");
+    const std::string help = Program::ReadAll(prog.out);
+    EXPECT_NE(help.find("download faults: drop-reply [n], nak-frame [n]"), std::string::npos) << help;
+    EXPECT_NE(help.find("clear disarms them"), std::string::npos) << help;
+    EXPECT_EQ(help.find("Parse"), std::string::npos) << help;
+    EXPECT_EQ(prog.Wait(), 0);
 }
 
 // Every command that cannot be done says why on standard error, one line each.
@@ -357,7 +435,7 @@ TEST(TelephoneProgram, TheWayByHandOpensALinkAndLeavesPortsConfAsItWas) {
     const auto serverSettings = std::filesystem::path(file).parent_path() / "Tavrixs.conf";
     ASSERT_FALSE(std::filesystem::exists(serverSettings));
 
-    Program phone({"--com", "2"});
+    Program phone({"--com", "2", "--quiet"});  // its standard error is not read
     ASSERT_GT(phone.pid, 0);
     ASSERT_EQ(phone.ReadLine().rfind("PTY /dev/", 0), 0u);
     ASSERT_EQ(phone.ReadLine().rfind("COM2 /dev/", 0), 0u);
@@ -371,6 +449,38 @@ TEST(TelephoneProgram, TheWayByHandOpensALinkAndLeavesPortsConfAsItWas) {
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     // The server ran on its defaults, which it writes at its first exit.
     EXPECT_EQ(plat::Settings("Tavrix", "Tavrixs").getInt("Link", "DsrCheck", -1), 1);
+
+    // While the demo holds its link: a block of the telephone's own is shown
+    // and the demo goes on; a dropped echo makes it fail after 5 s.
+    const struct {
+        const char* name;
+        const char* command;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {"send", "send 1 41 42", 0, "  a block from the telephone that is not the echo: 41 42\n"},
+        {"fault drop-tx", "fault drop-tx", 1, "Demo failed: no answer to block "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program demo({"--com", "2", "--blocks", "300"}, "tavrix_demo");
+        std::string seen;
+        while (seen.find("block 5 of 300 echoed") == std::string::npos) {
+            const std::string line = demo.ReadLine();
+            ASSERT_FALSE(line.empty()) << seen;
+            seen += line + "\n";
+        }
+        phone.Tell(c.command);
+        seen += Program::ReadAll(demo.out);
+        EXPECT_EQ(demo.Wait(), c.exit) << seen;
+        EXPECT_NE(seen.find(c.says), std::string::npos) << seen;
+    }
+    // A fault left armed is disarmed before the next client connects.
+    phone.Tell("fault drop-tx 2");
+    phone.Tell("fault clear");
+    Program again({"--com", "2", "--blocks", "2"}, "tavrix_demo");
+    const std::string out2 = Program::ReadAll(again.out);
+    EXPECT_EQ(again.Wait(), 0) << out2;
 
     phone.Tell("quit");
     EXPECT_EQ(phone.Wait(), 0);

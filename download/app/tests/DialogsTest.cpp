@@ -54,7 +54,7 @@ TEST_F(Dialogs, OperatorMessagesAreBoxesOrLogLines) {
     ui.answers.push_back(plat::ui::IDNO);
     EXPECT_EQ(frame->Panel(0)->Machine().MessageById(61205, MB_YESNO | MB_ICONQUESTION), IDNO);
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].caption, "Flashdesk");
+    EXPECT_EQ(ui.shown[0].caption, "Flashdesk - Verbindung 01") << "the box names its panel";
     EXPECT_TRUE(Shown(61205));
     frame.reset();
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "DwlUiFixture.h"
 #include "EndToEnd.h"
 #include "FirmwareHex.h"
+#include "SerialPort.h"
 
 using namespace dwl_ui_test;
 using tvx_e2e::Phone;
@@ -117,6 +119,73 @@ TEST_F(EndToEnd, TwoPanelsDownloadIntoTwoTelephonesAtOnce) {
     EXPECT_EQ(b->StatisticsDlg()->m_nNaks, 1);
     EXPECT_EQ(a->StatisticsDlg()->m_nNaks, 0);
     EXPECT_EQ(b->StatisticsDlg()->m_nIndex, 2);
+}
+
+TEST_F(EndToEnd, ADeclinedDownloadReleasesTheLinkAndTheNextStartStarts) {
+    Phone two(Args(2, "V2.00"), session.root() / "phone2.log");
+    ASSERT_TRUE(two.up());
+    profile.setInt("Settings01", "ConnectionType", 2);
+    MakeFrame().show();
+    CDownloadDlg* a = frame->Panel(0);
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return !a->TelephoneText().empty() && !a->HasOpenConnection(); }, 20000))
+        << two.Log();
+    ASSERT_TRUE(frame->LoadFirmware(Sample(session.root() / "old.hex", "V1.00", "K600 alt")));
+    Pump();
+    const auto disconnects = [&two] {
+        const std::string log = two.Log();
+        size_t n = 0;
+        for (size_t at = log.find("DISCONNECT"); at != std::string::npos; at = log.find("DISCONNECT", at + 1)) ++n;
+        return n;
+    };
+    const size_t before = disconnects();
+    ui.answers.push_back(plat::ui::IDNO);
+    a->StartButton()->click();
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return !ui.shown.empty(); }, 20000)) << two.Log();
+    EXPECT_TRUE(Said(ui.shown[0].text, 61205));
+    // The link goes: the telephone hears the disconnect and the server ends with its last link.
+    EXPECT_TRUE(a->IsIdle());
+    EXPECT_FALSE(a->HasOpenConnection());
+    EXPECT_EQ(a->StartButton()->text().toStdString(), DwlString(61218));
+    EXPECT_TRUE(a->PortList()->isEnabled());
+    ASSERT_TRUE(ServerGone(10000)) << two.Log();
+    EXPECT_TRUE(plat::testing::pumpUntil([&] { return disconnects() > before; }, 5000)) << two.Log();
+    Pump();
+    Screenshot(frame.get(), "K600DWL_after_declined_download");
+    // Another file and other panels may be chosen again.
+    EXPECT_TRUE(frame->LoadFirmware(Sample(session.root() / "new.hex", "V3.00", "K600 neu")));
+    Pump();
+    EXPECT_EQ(ui.shown.size(), 1u) << "no 61241";
+    // The next start starts, and its port stays put while it runs; the bar
+    // fills once, from 0 to 100 %.
+    std::vector<int> values;
+    QObject::connect(a->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    a->StartButton()->click();
+    ASSERT_TRUE(
+        plat::testing::pumpUntil([&] { return a->Machine().m_nDwlState == DWL_ST_SEND || ui.shown.size() > 1; }, 60000))
+        << two.Log();
+    EXPECT_FALSE(a->PortList()->isEnabled()) << "no other port during a download";
+    EXPECT_EQ(a->ProgressBar()->text().toStdString().back(), '%');
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return ui.shown.size() > 1; }, 120000)) << two.Log();
+    EXPECT_TRUE(Said(ui.shown.back().text, 61213)) << ui.shown.back().text;
+    ASSERT_FALSE(values.empty());
+    if (values.back() == 0) values.pop_back();  // the panel idle again
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_EQ(ui.shown.back().caption, "Flashdesk - Verbindung 01");
+    EXPECT_TRUE(a->PortList()->isEnabled());
+    ExpectFlash(Flash(2));
+}
+
+TEST_F(EndToEnd, APortTheServerCannotOpenIsNamedWithItsReason) {
+    ASSERT_TRUE(plat::setSerialDevicePath(5, (session.root() / "no-such-tty").string()));
+    profile.setInt("Settings01", "ConnectionType", 5);
+    MakeFrame().show();
+    ASSERT_TRUE(plat::testing::pumpUntil([&] { return !ui.shown.empty(); }, 20000));
+    const std::string want = "Es konnte zu folgendem Telefon keine\nVerbindung aufgebaut werden: 01\n\nCOM5 (" +
+                             (session.root() / "no-such-tty").string() + "): Das Gerät gibt es nicht.";
+    EXPECT_EQ(ui.shown[0].text.rfind(plat::Utf8ToCp1252(want), 0), 0u) << plat::Cp1252ToUtf8(ui.shown[0].text);
+    EXPECT_NE(ui.shown[0].text.find("Ports.conf"), std::string::npos);
+    EXPECT_FALSE(frame->Panel(0)->StartButton()->isEnabled());
 }
 
 TEST_F(EndToEnd, ServerModeTakesATelephoneCallingInAndLogsIt) {

@@ -1,6 +1,7 @@
 // The main frame offscreen: settings at the first start, the number of panels,
 // the port lists per mode, the file open for all panels, the log switch and
 // the question on closing.
+#include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+
 #include <fstream>
 
 #include "DwlUiFixture.h"
@@ -153,11 +155,22 @@ TEST_F(MainFrame, APortThatDoesNotOpenNamesThePanelAndLeavesStartDisabled) {
     opens = false;
     profile.setInt("Settings", "Count", 2);
     MakeFrame();
+    EXPECT_TRUE(ui.shown.empty()) << "no box before the window is shown";
+    frame->show();
+    Pump();
+    // One box for both panels, once the window is up.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, plat::Utf8ToCp1252(std::string(DwlString(61224)) + "01, 02"));
+    EXPECT_EQ(ui.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
+    EXPECT_FALSE(frame->Panel(0)->StartButton()->isEnabled());
+    EXPECT_FALSE(frame->Panel(1)->StartButton()->isEnabled());
+    // A port chosen by hand that does not open: that panel's own box.
+    frame->Panel(1)->PortList()->setCurrentIndex(frame->Panel(1)->PortList()->findText("COM7"));
+    frame->Panel(1)->OnSelendokConSelect();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, plat::Utf8ToCp1252(std::string(DwlString(61224)) + "02"));
-    EXPECT_EQ(ui.shown[1].caption, "Flashdesk");
-    EXPECT_EQ(ui.shown[1].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
-    EXPECT_FALSE(frame->Panel(1)->StartButton()->isEnabled());
+    EXPECT_EQ(ui.shown[1].caption, "Flashdesk - Verbindung 02");
+    ui.shown.clear();
     // A firmware loaded enables it again.
     ui.filePaths.push_back(WriteSample("fw.hex"));
     frame->OnFileOpen();
@@ -182,10 +195,10 @@ TEST_F(MainFrame, FileOpenLoadsForAllPanels) {
         EXPECT_TRUE(frame->Panel(i)->StartButton()->isEnabled()) << i;
         EXPECT_EQ(frame->Panel(i)->FileText(), frame->Firmware()->m_strName) << i;
     }
-    // The next dialog starts in the same folder.
+    // The next dialog offers the same file.
     frame->OnFileOpen();
     ASSERT_EQ(ui.fileDialogs.size(), 2u);
-    EXPECT_EQ(ui.fileDialogs[1].fileName, session.root().string() + "/");
+    EXPECT_EQ(ui.fileDialogs[1].fileName, path) << "the last file's name, in its folder";
 
     // A file that is refused is said, and the firmware loaded before stays.
     const std::string bad = (session.root() / "bad.hex").string();
@@ -197,6 +210,44 @@ TEST_F(MainFrame, FileOpenLoadsForAllPanels) {
     EXPECT_EQ(ui.shown[0].type & plat::ui::MB_ICONMASK, unsigned(plat::ui::MB_ICONHAND));
     EXPECT_TRUE(frame->Firmware()->IsLoaded());
     EXPECT_EQ(frame->windowTitle(), "Flashdesk K600Test.hex");
+}
+
+TEST_F(MainFrame, ARefusedFileIsSaidToBeRefusedAndTheFirmwareBeforeStays) {
+    MakeFrame();
+    links[0]->open = false;
+    ASSERT_TRUE(frame->LoadFirmware(WriteSample("good.hex", 3, "K600 gut")));
+    Pump();
+    // Page 16, lower half: bank 32.
+    const std::string hex = fwhex::ToHex(fwhex::Sample(1, fwhex::SampleVersion(0, 0, "V2.00"), 3, 1000));
+    const std::string bank32 = (session.root() / "bank32.hex").string();
+    std::ofstream(bank32) << hex.substr(0, hex.rfind(":00000001FF"))
+                          << ":020000040010EA\n:020000020000FC\n:00000001FF\n";
+    const std::string fifo = (session.root() / "fifo.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {bank32, "Die Datei wählt die Bank 32; ein Telefon hat nur die Bänke 0 bis 31."},
+        // A FIFO without a writer: refused at once, nothing waits for it.
+        {fifo, "Das ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)."},
+        {"/dev/zero", "Das ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.shown.clear();
+        ui.filePaths.push_back(c.path);
+        frame->OnFileOpen();
+        Pump();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const std::string text = plat::Cp1252ToUtf8(ui.shown[0].text);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find("verworfen"), std::string::npos) << text;
+        EXPECT_NE(text.find("Die Datei wurde nicht geladen; die bisherige Firmware bleibt gültig."), std::string::npos)
+            << text;
+        EXPECT_EQ(frame->Firmware()->m_strName, "K600 gut");
+        EXPECT_TRUE(frame->Panel(0)->StartButton()->isEnabled());
+    }
 }
 
 TEST_F(MainFrame, RecordsOutsideTheBankAreReportedOncePerLoad) {
@@ -320,6 +371,82 @@ TEST_F(MainFrame, TwelvePanelsMidDownload) {
     EXPECT_EQ(frame->Panel(11)->pos(), QPoint(2 * CDownloadDlg::kWidth, 3 * CDownloadDlg::kHeight));
     Screenshot(frame.get(), "K600DWL_twelve_panels");
     Screenshot(frame->Panel(0), "K600DWL_panel");
+}
+
+// A 1280 x 1024 screen for the whole test.
+class OnAScreen : public MainFrame {
+protected:
+    void SetUp() override {
+        old_ = qgetenv("QT_QPA_PLATFORM");
+        const std::string config = (session.root() / "screen.json").string();
+        std::ofstream(config) << R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+        MainFrame::SetUp();
+    }
+    void TearDown() override {
+        MainFrame::TearDown();
+        qputenv("QT_QPA_PLATFORM", old_);
+    }
+    QByteArray old_;
+};
+
+TEST_F(OnAScreen, TwelveNewPanelsFitTheScreenOnDifferentPorts) {
+    profile.setInt("Settings", "Count", 12);
+    CK600DWLApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    Pump();
+    CMainFrame* f = app.MainFrame();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+    ASSERT_EQ(f->PanelCount(), 12);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(f->frameGeometry()))
+        << f->frameGeometry().width() << "x" << f->frameGeometry().height();
+    EXPECT_EQ(f->frameGeometry().topLeft(), screen.topLeft());
+    // Every panel whole inside the view, none over another.
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(f->View()->rect().contains(f->Panel(i)->geometry())) << i;
+        for (int j = 0; j < i; ++j) EXPECT_FALSE(f->Panel(i)->geometry().intersects(f->Panel(j)->geometry())) << i;
+    }
+    EXPECT_GT(f->Panel(1)->pos().x(), 0) << "rows, not one column";
+    // New panels take the next COM port each; the tenth starts again at COM1.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(f->Panel(i)->PortList()->currentText().toStdString(), "COM" + std::to_string(i % 9 + 1)) << i;
+    EXPECT_EQ(app.Profile().getInt("Settings0C", "ConnectionType", -1), 3);
+    EXPECT_TRUE(ui.shown.empty());
+    Screenshot(f, "K600DWL_twelve_panels_first_layout");
+
+    // "OK / Alles neu" lays them out the same way; stored ports stay.
+    profile.setInt("Settings02", "ConnectionType", 7);
+    f->CountEdit()->setText("12");
+    f->OnOkAllNew();
+    Pump();
+    EXPECT_TRUE(screen.contains(f->frameGeometry()));
+    EXPECT_EQ(f->Panel(1)->PortList()->currentText(), "COM7");
+    EXPECT_EQ(f->Panel(2)->PortList()->currentText(), "COM3");
+    f->close();
+}
+
+TEST_F(OnAScreen, PortsThatDoNotOpenAreToldInOneBoxAfterTheWindowIsShown) {
+    // Records whether the main window was on the screen when a box came.
+    struct Watching : plat::ui::ScriptedServices {
+        int messageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned type) override {
+            windowShown.push_back(owner && owner->window()->isVisible());
+            return ScriptedServices::messageBox(owner, text, caption, type);
+        }
+        std::vector<bool> windowShown;
+    };
+    opens = false;
+    profile.setInt("Settings", "Count", 12);
+    Watching boxes;
+    CK600DWLApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    Pump();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.windowShown[0]);
+    EXPECT_EQ(boxes.shown[0].text,
+              plat::Utf8ToCp1252(std::string(DwlString(61224)) + "01, 02, 03, 04, 05, 06, 07, 08, 09, 0A, 0B, 0C"));
+    app.MainFrame()->close();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ struct SwitchCase {
     bool server, log, checksum, statistics, checkVersion, checkType, checkSeriel;
 };
 
-TEST(Switches, AreWholeArguments) {
+TEST(Switches, AreFoundAnywhereInTheArguments) {
     const SwitchCase cases[] = {
         {{}, false, false, false, false, true, true, true},
         {{"/SERVERMODE", "/STATISTICS"}, true, true, false, true, true, true, true},
@@ -20,9 +20,11 @@ TEST(Switches, AreWholeArguments) {
         {{"/DONTCHECKVERSION", "/DONTCHECKTYPE", "/DONTCHECKSERIEL"}, false, false, false, false, false, false, false},
         {{"/DONTCHECKOEM"}, false, false, false, false, true, true, true},
         {{"/DONTCHECKCOUNTRY", "/DONTCHECKOEM"}, false, false, false, false, true, true, true},
-        // A path may hold a switch's text: it is no switch.
-        {{"/home/CHECKSUM/fw.hex", "x/SERVERMODE"}, false, false, false, false, true, true, true},
-        {{"/checksum", "/CHECKSUMS"}, false, false, false, false, true, true, true},
+        // Inside a longer word, or two in one argument.
+        {{"/CHECKSUM/STATISTICS"}, false, false, true, true, true, true, true},
+        {{"x/SERVERMODEx", "/CHECKSUMS"}, true, true, true, false, true, true, true},
+        // Case counts; a switch is not made of two arguments.
+        {{"/checksum", "/CHECK", "SUM"}, false, false, false, false, true, true, true},
     };
     for (const SwitchCase& c : cases) {
         const DwlAppFlags f = ParseSwitches(c.args);

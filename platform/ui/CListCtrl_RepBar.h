@@ -9,12 +9,19 @@
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 // One column of a ColumnInit description: title and width in letters "M".
 struct RepBarColumn {
     QString title;
     int widthM = 0;
 };
+
+// Where the report lists of this process write their trace lines (tag, text):
+// the program hands in its trace logger at start, since the platform layer has
+// none of its own. Without one the lines are dropped.
+using RepBarTrace = void (*)(std::string_view tag, std::string_view text);
+void SetRepBarTrace(RepBarTrace trace);
 
 class CListCtrl_RepBar : public QTreeWidget {
 public:

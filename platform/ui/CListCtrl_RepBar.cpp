@@ -7,13 +7,17 @@
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
-#include "Trace.h"
-
 namespace {
 
 constexpr const char* kTag = "CListCtrl_RepBar";
 // Space left free at each side of a cell text; FitText reserves both sides.
 constexpr int kTextPad = 2;
+
+RepBarTrace g_trace = nullptr;
+
+void Trace(std::string_view text) {
+    if (g_trace) g_trace(kTag, text);
+}
 
 // Every row has the same height (owner-draw-fixed), taken from the list's font.
 class FixedRowDelegate : public QStyledItemDelegate {
@@ -30,6 +34,10 @@ private:
 };
 
 }  // namespace
+
+void SetRepBarTrace(RepBarTrace trace) {
+    g_trace = trace;
+}
 
 CListCtrl_RepBar::CListCtrl_RepBar(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
@@ -58,7 +66,7 @@ int CListCtrl_RepBar::ColumnInit(int nCols, int nRows, int nVisible, const RepBa
                                  int bottom, int left, int top) {
     if (nCols <= 0 || nRows <= 0) return 0;
     if (!columns) {
-        TraceLine(kTag, "ColumnInit() NULL-Pointer");
+        Trace("ColumnInit() NULL-Pointer");
         return 0;
     }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,20 +7,43 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "CListCtrl_RepBar.h"
 #include "TempSession.h"
-#include "support/TraceCapture.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "common_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+// An offscreen application for each case, as in the other tests of this folder.
+class RepBar : public ::testing::Test {
+private:
+    int argc_ = 1;
+    char arg0_[16] = "platform_ui";
+    char* argv_[2] = {arg0_, nullptr};
+    QApplication app_{argc_, argv_};
+};
+
+class RepBarFitText : public RepBar {};
+
+// The lines the lists trace while one is alive, as "tag: text".
+class TraceLines {
+public:
+    TraceLines() {
+        lines().clear();
+        SetRepBarTrace([](std::string_view tag, std::string_view text) {
+            lines().push_back(std::string(tag) + ": " + std::string(text));
+        });
+    }
+    ~TraceLines() { SetRepBarTrace(nullptr); }
+    TraceLines(const TraceLines&) = delete;
+    TraceLines& operator=(const TraceLines&) = delete;
+
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+};
 
 // Every character is ten pixels wide, so the cases do not depend on a font.
 int TenEach(const QString& s) {
@@ -30,7 +54,7 @@ const RepBarColumn kColumns[] = {{"Com", 5}, {"Service", 10}, {"State", 10}, {"A
 
 }  // namespace
 
-TEST(RepBarFitText, ShortensToTheLongestHeadThatFits) {
+TEST_F(RepBarFitText, ShortensToTheLongestHeadThatFits) {
     struct Case {
         const char* name;
         const char* text;
@@ -55,8 +79,7 @@ TEST(RepBarFitText, ShortensToTheLongestHeadThatFits) {
     }
 }
 
-TEST(RepBarFitText, RealFontResultFitsItsWidth) {
-    App();
+TEST_F(RepBarFitText, RealFontResultFitsItsWidth) {
     QFontMetrics fm(QApplication::font());
     const QString text = QStringLiteral("/usr/local/bin/ein/sehr/langer/Programmpfad/K600Cf");
     ASSERT_GT(fm.horizontalAdvance(text), 200);
@@ -69,8 +92,7 @@ TEST(RepBarFitText, RealFontResultFitsItsWidth) {
     EXPECT_EQ(CListCtrl_RepBar::FitText(fm, text, 10000, 4), text);
 }
 
-TEST(RepBar, NewListHasItsFlagsClear) {
-    App();
+TEST_F(RepBar, NewListHasItsFlagsClear) {
     CListCtrl_RepBar list;
     EXPECT_FALSE(list.IsInitialised());
     EXPECT_FALSE(list.ClientWidthHighlight());
@@ -78,9 +100,8 @@ TEST(RepBar, NewListHasItsFlagsClear) {
     EXPECT_FALSE(list.ShowSelAlways());
 }
 
-TEST(RepBar, ColumnInitRefusesWhatItCannotUse) {
-    tvx::testing::TraceCapture trace;
-    App();
+TEST_F(RepBar, ColumnInitRefusesWhatItCannotUse) {
+    TraceLines trace;
     QWidget parent;
     auto* list = new CListCtrl_RepBar(&parent);
     EXPECT_EQ(list->ColumnInit(4, 0, 6, kColumns, false, 20, 20, 20), 0);
@@ -88,13 +109,10 @@ TEST(RepBar, ColumnInitRefusesWhatItCannotUse) {
     EXPECT_EQ(list->ColumnInit(4, 6, 6, nullptr, false, 20, 20, 20), 0);
     EXPECT_FALSE(list->IsInitialised());
     EXPECT_EQ(list->GetItemCount(), 0);
-    if (trace.Active()) {
-        EXPECT_TRUE(trace.Has("CListCtrl_RepBar: ColumnInit() NULL-Pointer\r\n"));
-    }
+    EXPECT_THAT(trace.lines(), ::testing::Contains("CListCtrl_RepBar: ColumnInit() NULL-Pointer"));
 }
 
-TEST(RepBar, ColumnInitSizesFromLettersM) {
-    App();
+TEST_F(RepBar, ColumnInitSizesFromLettersM) {
     QWidget parent;
     parent.resize(1000, 800);
     auto* list = new CListCtrl_RepBar(&parent);
@@ -119,8 +137,7 @@ TEST(RepBar, ColumnInitSizesFromLettersM) {
     EXPECT_EQ(scrolled.geometry(), QRect(5, 7, 65 * m + 2 * edge + bar, 3 * scrolled.RowHeight() + header + 2 * edge));
 }
 
-TEST(RepBar, RepeatedColumnInitKeepsColumnsAndRefillsRows) {
-    App();
+TEST_F(RepBar, RepeatedColumnInitKeepsColumnsAndRefillsRows) {
     QWidget parent;
     auto* list = new CListCtrl_RepBar(&parent);
     ASSERT_EQ(list->ColumnInit(4, 3, 3, kColumns, false, 0, 0, 0), 1);
@@ -141,8 +158,7 @@ TEST(RepBar, RepeatedColumnInitKeepsColumnsAndRefillsRows) {
     EXPECT_EQ(list->GetItemText(4, 0), "");
 }
 
-TEST(RepBar, FitParentVisibleRows) {
-    App();
+TEST_F(RepBar, FitParentVisibleRows) {
     struct Case {
         const char* name;
         int parentHeight;
@@ -173,8 +189,7 @@ TEST(RepBar, FitParentVisibleRows) {
     }
 }
 
-TEST(RepBar, RowOperations) {
-    App();
+TEST_F(RepBar, RowOperations) {
     CListCtrl_RepBar list;
     const RepBarColumn cols[] = {{"Com", 5}, {"Service", 10}};
     list.ColumnInit(2, 1, 1, cols, false, 0, 0, 0);
@@ -243,9 +258,8 @@ QRect CellRect(CListCtrl_RepBar& list, const Shot& shot, int row, int col) {
 
 }  // namespace
 
-TEST(RepBar, ScreenshotShowsRowsHighlightAndAlignment) {
+TEST_F(RepBar, ScreenshotShowsRowsHighlightAndAlignment) {
     plat::testing::TempSession session;
-    App();
     QWidget parent;
     parent.resize(900, 400);
     auto* list = new CListCtrl_RepBar(&parent);
@@ -292,9 +306,8 @@ TEST(RepBar, ScreenshotShowsRowsHighlightAndAlignment) {
     (void)shortHi;
 }
 
-TEST(RepBar, SelectionWithoutFocusOrShowAlwaysLooksUnselected) {
+TEST_F(RepBar, SelectionWithoutFocusOrShowAlwaysLooksUnselected) {
     plat::testing::TempSession session;
-    App();
     QWidget parent;
     parent.resize(600, 300);
     auto* list = new CListCtrl_RepBar(&parent);
@@ -313,9 +326,8 @@ TEST(RepBar, SelectionWithoutFocusOrShowAlwaysLooksUnselected) {
     EXPECT_NE(shot.image.pixelColor(cell.center()), high);
 }
 
-TEST(RepBar, ShortenedTextOfUnchangedLengthIsDrawnFromTheLeft) {
+TEST_F(RepBar, ShortenedTextOfUnchangedLengthIsDrawnFromTheLeft) {
     plat::testing::TempSession session;
-    App();
     QWidget parent;
     parent.resize(600, 300);
     auto* list = new CListCtrl_RepBar(&parent);
