@@ -4,9 +4,10 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "AppFixture.h"
@@ -35,53 +36,61 @@ bool HoldsUtf8(const std::string& text) {
     return false;
 }
 
-// The lines of a source text that hand a literal with non-ASCII characters to
-// anything but the conversion (Utf8ToCp1252) or Qt's own UTF-8 entry
-// (QString::fromUtf8, QStringLiteral). Comments are skipped.
+// The calls that take a UTF-8 text and convert it: the conversion itself, Qt's
+// own UTF-8 entries, and the helpers of the programs that end in the conversion.
+const char* const kConvertingCalls[] = {"Utf8ToCp1252", "fromUtf8", "QStringLiteral", "FileMessage"};
+
+// The lines of a source text where a literal with non-ASCII characters is
+// handed to anything but one of those calls (the innermost call around the
+// literal counts, over line breaks). Comments are skipped.
 std::vector<int> UnconvertedLiterals(const std::string& source) {
     std::vector<int> out;
-    std::istringstream in(source);
-    std::string line;
-    std::string previous;
+    std::vector<std::string> calls;  // the open calls, innermost last
+    std::string word;                // the identifier just before
     bool inBlockComment = false;
-    static const std::regex opener(R"((Utf8ToCp1252|fromUtf8|QStringLiteral)\s*\(\s*$)");
-    for (int n = 1; std::getline(in, line); ++n) {
-        std::string code;  // the line without comments, strings kept
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (inBlockComment) {
-                if (line.compare(i, 2, "*/") == 0) {
-                    inBlockComment = false;
-                    ++i;
-                }
-                continue;
-            }
-            if (line.compare(i, 2, "//") == 0) break;
-            if (line.compare(i, 2, "/*") == 0) {
-                inBlockComment = true;
+    int line = 1;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '\n') ++line;
+        if (inBlockComment) {
+            if (source.compare(i, 2, "*/") == 0) {
+                inBlockComment = false;
                 ++i;
-                continue;
             }
-            if (line[i] == '\'' || line[i] == '"') {
-                const char quote = line[i];
-                const size_t start = i;
-                for (++i; i < line.size() && line[i] != quote; ++i)
-                    if (line[i] == '\\') ++i;
-                const std::string literal = line.substr(start, i - start + 1);
-                bool wide = false;
-                for (char c : literal) wide = wide || static_cast<unsigned char>(c) >= 0x80;
-                if (wide) {
-                    const bool first = code.find_first_not_of(" \t") == std::string::npos;
-                    const std::string before = first ? previous : code;
-                    if (!std::regex_search(before, opener) && std::find(out.begin(), out.end(), n) == out.end())
-                        out.push_back(n);
-                }
-                code += literal;
-                continue;
-            }
-            code += line[i];
+            continue;
         }
-        const size_t text = code.find_first_not_of(" \t");
-        if (text != std::string::npos) previous = code;
+        if (source.compare(i, 2, "//") == 0) {
+            while (i + 1 < source.size() && source[i + 1] != '\n') ++i;
+            continue;
+        }
+        if (source.compare(i, 2, "/*") == 0) {
+            inBlockComment = true;
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            bool wide = false;
+            for (++i; i < source.size() && source[i] != c && source[i] != '\n'; ++i) {
+                if (source[i] == '\\') ++i;
+                wide = wide || static_cast<unsigned char>(source[i]) >= 0x80;
+            }
+            const std::string& call = calls.empty() ? std::string() : calls.back();
+            const bool converted =
+                std::find(std::begin(kConvertingCalls), std::end(kConvertingCalls), call) != std::end(kConvertingCalls);
+            if (wide && !converted && (out.empty() || out.back() != line)) out.push_back(line);
+            word.clear();
+            continue;
+        }
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            const char before = i > 0 ? source[i - 1] : ' ';
+            if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') word.clear();
+            word += c;
+            continue;
+        }
+        if (c == '(') calls.push_back(word);
+        if (c == ')' && !calls.empty()) calls.pop_back();
+        if (c == ';' || c == '{' || c == '}') calls.clear();
+        if (!std::isspace(static_cast<unsigned char>(c))) word.clear();
     }
     return out;
 }
@@ -100,6 +109,9 @@ TEST(SourceTextsTest, TheScanFindsWhatBypassesTheConversion) {
         {"// \xC3\x84 in a comment\nint x; /* \xC3\x84 */", {}},
         {"f(\"plain\");\nf(\"a\", \"\xC3\xBC\");", {2}},
         {"f(plat::Utf8ToCp1252(\"\xC3\xBC\") + \"\xC3\xA4\");", {1}},
+        {"MessageBox(owner, FileMessage(path, \" enth\xC3\xA4lt nichts.\"), {},\n    MB_OK);", {}},
+        {"MessageBox(owner, FileMessage(path, \"x\") + \" \xC3\xA4\");", {1}},
+        {"switch (e) {\n    case E::A:\n        return FileMessage(path, \" gro\xC3\x9F\");", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
