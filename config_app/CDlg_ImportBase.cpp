@@ -117,8 +117,8 @@ std::string ReadFailure(const std::string& path, plat::UserFileError error) {
     }
 }
 
-std::string Counted(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + plat::Utf8ToCp1252(n == 1 ? one : many);
+std::string Counted(size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The characters as the message shows them: those of the code page as they
@@ -143,8 +143,10 @@ std::string ShownChars(const std::string& utf8) {
 }  // namespace
 
 std::string ImportReportText(const ImportResult& result, int maxEntries) {
-    std::string text = Counted(result.entries.size(), "Eintrag übernommen, ", "Einträge übernommen, ") +
-                       Counted(size_t(result.stats.skippedLines), "Zeile übersprungen.", "Zeilen übersprungen.");
+    std::string text = Counted(result.entries.size(), plat::Utf8ToCp1252("Eintrag übernommen, "),
+                               plat::Utf8ToCp1252("Einträge übernommen, ")) +
+                       Counted(size_t(result.stats.skippedLines), plat::Utf8ToCp1252("Zeile übersprungen."),
+                               plat::Utf8ToCp1252("Zeilen übersprungen."));
     if (result.stats.limitReached)
         text += "\n" + plat::Utf8ToCp1252("Die Höchstzahl von ") + std::to_string(maxEntries) +
                 plat::Utf8ToCp1252(" Einträgen ist erreicht; die weiteren Zeilen wurden nicht gelesen.");

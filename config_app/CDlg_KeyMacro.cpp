@@ -10,6 +10,7 @@
 #include "CData_Types.h"
 #include "Controls.h"
 #include "Cp1252.h"
+#include "HelpViewer.h"
 #include "ResourceLibrary.h"
 #include "TemplateLoader.h"
 #include "TextCodec.h"
@@ -102,13 +103,18 @@ bool CDlg_KeyMacro::OnInitDialog() {
     // picture; the user learns why and where the file belongs.
     if (!found || named == 0) {
         const std::string file = keymacro::KeyMapFileName(m_nSelector);
-        const std::string what = found ? "Die Tastenbelegung " + m_strKeyMapPath + " enthält keine Tasten."
-                                       : "Die Tastenbelegung " + file + " fehlt im Programmordner " + m_strAppDir;
-        plat::ui::MessageBox(this, plat::Utf8ToCp1252(what + "\nDie Tastenliste bleibt leer, das Bild ohne Tasten."),
-                             {}, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+        // The folder's name comes from the file system, in UTF-8.
+        const std::string what =
+            found ? "Die Tastenbelegung " + plat::Utf8ToCp1252(m_strKeyMapPath) +
+                        plat::Utf8ToCp1252(" enthält keine Tasten.")
+                  : "Die Tastenbelegung " + file + " fehlt im Programmordner " + plat::Utf8ToCp1252(m_strAppDir);
+        plat::ui::MessageBox(this, what + "\nDie Tastenliste bleibt leer, das Bild ohne Tasten.", {},
+                             plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     }
     plat::ui::OnDblClk(this, IDC_KEYLIST, [this] { OnDblclkKeyList(); });
     plat::ui::OnDblClk(this, IDC_MACROLIST, [this] { OnDblclkMacroList(); });
+    plat::ui::OnClicked(this, IDC_HELP, [this] { plat::ui::ShowHelp(this, "K600Cf.html", "makro"); });
+    plat::ui::OnClicked(this, IDC_INFO, [this] { plat::ui::ShowHelp(this, "K600Cf.html", "makro-info"); });
     if (!m_strResultName.empty()) LoadMacro();
     if (auto* name = Item<QLineEdit>(IDC_NAME)) name->setMaxLength(m_nMaxNameLength);
     return true;

@@ -53,6 +53,8 @@ public:
         IDC_POS_X = 1010,
         IDC_POS_Y = 1011,
         IDC_PROGRESS = 1023,
+        IDC_HELP = 1006,  // the help of the macro editor
+        IDC_INFO = 1022,  // what a macro holds
     };
     enum : unsigned { IDS_HALF_LEFT = 4354, IDS_FULL = 4355, IDS_NONAME = 4356 };
 

@@ -47,9 +47,15 @@ public:
 
     void Link_Init_Trans();
     void Link_Init_Dlg();
+    // Grows the dialog so that the whole status text shows.
+    void FitStatusText();
     void Link_Exit();
     // The string id of control 1361 for the current state; 0 for none.
     int StatusTextId();
+    // What the link server said about a serial port it could not open
+    // ("<device>: <reason>", PortFailure.h) as the user reads it, in German
+    // with the remedy; empty without a failure. Code page 1252.
+    static std::string PortFailureText(const std::string& port, const std::string& failure);
     CLayerPP_Data* DataLayer() const;
     // The pattern shown from pos on, and the position after one step.
     static std::string Rotated(const std::string& pattern, int pos);
@@ -70,6 +76,7 @@ public:
     unsigned m_uiService = 0;
     // The state machine's status as last seen; closing the layers resets theirs.
     int m_nStatus = 0x0300;
+    int m_nTextHeight = -1;  // the status text's height in the template
 
     static unsigned s_uiLinkMsg;
     static int s_nPatternPos;

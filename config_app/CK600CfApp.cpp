@@ -303,7 +303,10 @@ void CK600CfApp::OnAppAbout() {
 
 void CK600CfApp::OnHelp() {
     T("OnHelp()");
+    if (m_pMainFrame) m_pMainFrame->ShowHelp(m_pMainFrame->ActivePageHelpTopic());
 }
 void CK600CfApp::OnHelpOwn() {
     T("OnHelpOwn()");
+    // Context 1000: the step-by-step guide.
+    if (m_pMainFrame) m_pMainFrame->ShowHelp("anleitung");
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
@@ -26,7 +28,9 @@
 #include "CLayerPP.h"
 #include "CPpS_DialName.h"
 #include "Cp1252.h"
+#include "HelpViewer.h"
 #include "IndicatorBar.h"
+#include "Process.h"
 #include "ResourceLibrary.h"
 #include "Settings.h"
 #include "TemplateLoader.h"
@@ -303,8 +307,15 @@ void CMainFrame::OnCommand(unsigned id) {
             break;
         case ID_HELP_FINDER:
         case ID_DEFAULT_HELP:
+            T("OnHelpFinder()");
+            ShowHelp("inhalt");
+            break;
         case ID_CONTEXT_HELP:
-            T("OnHelp()");
+            T("OnContextHelp()");
+            ShowHelp(ActivePageHelpTopic());
+            break;
+        case ID_FILE_SEND_MAIL:
+            OnFileSendMail();
             break;
         case ID_RX_CFG:
             m_app.DoRxCfg();
@@ -359,23 +370,23 @@ void CMainFrame::UpdateDialNameCount() {
     SetStatusText(ID_INDICATOR_DIALNAME, text + std::to_string(m_app.m_pDataCur->m_AllDialName.GetCount()));
 }
 
-// Why a file could not be written, as the user reads it (UTF-8).
-static const char* WriteReason(int error) {
+// Why a file could not be written, as the user reads it.
+static std::string WriteReason(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            return "kein Platz mehr auf dem Datenträger";
+            return plat::Utf8ToCp1252("kein Platz mehr auf dem Datenträger");
         case EACCES:
         case EPERM:
         case EROFS:
-            return "keine Berechtigung";
+            return plat::Utf8ToCp1252("keine Berechtigung");
         case ENOENT:
         case ENOTDIR:
-            return "Ordner nicht vorhanden";
+            return plat::Utf8ToCp1252("Ordner nicht vorhanden");
         case EISDIR:
-            return "ein Ordner dieses Namens ist vorhanden";
+            return plat::Utf8ToCp1252("ein Ordner dieses Namens ist vorhanden");
         default:
-            return "Schreibfehler";
+            return plat::Utf8ToCp1252("Schreibfehler");
     }
 }
 
@@ -398,8 +409,8 @@ void CMainFrame::OnFileExportDialname() {
     if (!plat::writeUserFile(path, text, &error)) {
         T("OnFileExportDialname() " + path + ": " + std::strerror(error));
         MessageBox(this,
-                   "Die Datei " + path + " konnte nicht geschrieben werden (" + plat::Utf8ToCp1252(WriteReason(error)) +
-                       ")." + plat::Utf8ToCp1252(" Eine vorhandene Datei ist unverändert."),
+                   "Die Datei " + path + " konnte nicht geschrieben werden (" + WriteReason(error) + ")." +
+                       plat::Utf8ToCp1252(" Eine vorhandene Datei ist unverändert."),
                    {}, MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -408,8 +419,9 @@ void CMainFrame::OnFileDebugDialnameFill() {
     T("OnFileDebugDialnameFill()");
     CData_All& data = *m_app.m_pDataCur;
     if (!data.IsDialNameEmpty() &&
-        MessageBox(this, "Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?", {},
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        MessageBox(this,
+                   plat::Utf8ToCp1252("Alle Einträge des Telefonbuchs werden durch Testeinträge ersetzt. Fortfahren?"),
+                   {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     CData_LstData& lst = data.m_AllDialName.Lst();
     for (;;) {
@@ -433,4 +445,53 @@ void CMainFrame::OnFileDebugDialnameFill() {
     }
     data.SortDialName();
     if (m_pView) m_pView->MoveDataDocToView();
+}
+
+void CMainFrame::ShowHelp(const std::string& topic) {
+    plat::ui::ShowHelp(this, m_app.IsPbBuild() ? "K600Pb.html" : "K600Cf.html", topic);
+}
+
+std::string CMainFrame::ActivePageHelpTopic() const {
+    const plat::ui::PropertyPage* page = m_pView ? m_pView->GetActivePage() : nullptr;
+    return page ? "seite-" + std::to_string(page->TemplateId()) : "inhalt";
+}
+
+void CMainFrame::OnFileSendMail() {
+    T("OnFileSendMail()");
+    CK600CfDoc& doc = m_app.Doc();
+    // The mail carries the file as saved: the save question first (No sends the
+    // file as it was saved), and a document that has no file yet is saved.
+    if (!doc.SaveModified()) return;
+    if (doc.GetPathName().empty() && !doc.DoFileSave()) return;
+    const std::string path = doc.GetPathName();
+    if (path.empty()) return;
+    const std::string mailer = plat::findProgram("xdg-email");
+    const std::string none = plat::Utf8ToCp1252(
+        "Es ist kein E-Mail-Programm eingerichtet, dem die Datei übergeben werden kann (xdg-email aus dem Paket "
+        "xdg-utils, und ein E-Mail-Programm). Die Datei liegt hier:\n");
+    if (mailer.empty()) {
+        MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A program with its arguments, no shell: the file name stays one argument.
+    // Nobody's child: a mail program still open when this program ends stays.
+    auto* process = new QProcess();
+    m_pMailProcess = process;
+    const QString file = plat::cp1252ToQString(path);
+    process->setProgram(QString::fromStdString(mailer));
+    process->setArguments({"--utf8", "--subject", QFileInfo(file).fileName(), "--attach", file});
+    process->setStandardInputFile(QProcess::nullDevice());
+    connect(process, &QProcess::errorOccurred, this, [this, process, none, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        process->deleteLater();
+    });
+    // xdg-email: 3 no mail program found, 4 it failed.
+    connect(process, &QProcess::finished, this, [this, process, none, path](int code, QProcess::ExitStatus status) {
+        T("OnFileSendMail() xdg-email ended with " + std::to_string(code));
+        if (status == QProcess::NormalExit && (code == 3 || code == 4))
+            MessageBox(this, none + path, {}, MB_OK | MB_ICONINFORMATION);
+        process->deleteLater();
+    });
+    process->start();
 }

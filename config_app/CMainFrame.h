@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
+#include <QProcess>
 #include <string>
 
 #include "Window.h"
@@ -31,6 +33,7 @@ public:
         ID_FILE_PRINT = 57607,
         ID_FILE_PRINT_DIRECT = 57608,
         ID_FILE_PRINT_PREVIEW = 57609,
+        ID_FILE_SEND_MAIL = 57612,
         ID_APP_EXIT = 57665,
         ID_APP_ABOUT = 57664,
         ID_HELP_FINDER = 57667,
@@ -79,6 +82,15 @@ public:
 
     void OnFileExportDialname();
     void OnFileDebugDialnameFill();
+    // Hands the saved document to the user's mail program (xdg-email), saving first
+    // when it has changes or no file; says so when there is no mail program.
+    void OnFileSendMail();
+    // The mail program last started, while it runs.
+    QProcess* MailProcess() const { return m_pMailProcess; }
+    // The edition's help at topic ("inhalt", "anleitung", ...).
+    void ShowHelp(const std::string& topic);
+    // The help topic of the active page ("seite-<template>"); the contents without one.
+    std::string ActivePageHelpTopic() const;
 
     CK600CfView* View() const { return m_pView; }
     plat::ui::IndicatorBar* StatusBar() const { return m_wndStatusBar; }
@@ -102,6 +114,7 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     CK600CfView* m_pView = nullptr;
     plat::ui::WidgetWindow* m_pWindow = nullptr;
+    QPointer<QProcess> m_pMailProcess;
     bool m_bDestroyed = false;
     QPoint m_frameOffset;        // inner area's corner less the frame's
     bool m_bSizeStored = false;  // the settings held the window's size

@@ -13,6 +13,7 @@
 #include "Process.h"
 #include "TavrixsApp.h"
 #include "Trace.h"
+#include "Translation.h"
 #include "Window.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(argc, argv);
+    plat::ui::installQtTranslation();
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<plat::SingleInstance> instance = ClaimInstance();
     if (!instance) {

@@ -14,6 +14,8 @@ PACKAGES=(
   # clang builds the fuzzers; libclang-rt-14-dev (only recommended) holds libFuzzer
   clang libclang-rt-14-dev
   passwd  # useradd/userdel: tests that need a second user
+  qt6-translations-l10n  # qtbase_de.qm: Qt's standard dialogs in German
+  xdg-utils  # xdg-email: "Datei / Senden" hands the file to the mail program
 )
 
 missing=()

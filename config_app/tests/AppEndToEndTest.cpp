@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "AppFixture.h"
 #include "CData_All.h"
@@ -29,6 +30,7 @@
 #include "CPpS_DialVip.h"
 #include "CPpS_Key.h"
 #include "CPpS_MsnPara.h"
+#include "Cp1252.h"
 #include "Settings.h"
 #include "TextCodec.h"
 #include "TransferSession.h"
@@ -340,4 +342,33 @@ TEST_F(AppEndToEndTest, MacroKeyComposedInTheEditorIsSent) {
     EXPECT_EQ(after.m_AllCfg.m_Key[2].KeyUse, CData_Key::KEY_MACRO);
     EXPECT_EQ(after.m_AllCfg.m_Key[2].MacroCodes, keymacro::Encode({4, 0xAA, 2}));
     EXPECT_EQ(after.m_AllCfg.m_Key[2].MacroName, "Rueck");
+}
+
+// A serial port the link server cannot open: the dialog names the server's
+// reason and what to do, as the user reads it.
+TEST_F(AppEndToEndTest, APortThatCannotBeOpenedNamesItsReasonAndRemedy) {
+    const std::string missing = (session_.root() / "ttyGone0").string();
+    const std::string plainFile = (session_.root() / "notatty").string();
+    std::ofstream(plainFile) << "x";
+    const struct {
+        const char* name;
+        std::string device;
+        std::string says;
+    } cases[] = {
+        {"missing", missing, ": Das Gerät gibt es nicht. Ist der Adapter eingesteckt? Der Eintrag COM7"},
+        {"plain file", plainFile, ": Das Gerät ist keine serielle Schnittstelle."},
+    };
+    ASSERT_TRUE(StartReal(false));
+    app_->m_nComPort = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::Settings("Tavrix", "Ports").setString("Ports", "COM7", c.device);
+        Watch(std::string("CDlg_Trans-Port-") + (c.device == missing ? "Missing" : "NoTty"));
+        EXPECT_EQ(app_->DoRxCfg(), IDCANCEL);
+        EXPECT_EQ(end_.textId, 420);
+        const std::string start = plat::loadResString(420) + "\n\nCOM7 (" + c.device + ")";
+        EXPECT_EQ(end_.text.substr(0, start.size()), start);
+        EXPECT_NE(end_.text.find(plat::Utf8ToCp1252(c.says)), std::string::npos) << plat::Cp1252ToUtf8(end_.text);
+        EXPECT_TRUE(end_.retryShown);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "CAppData.h"
 #include "CDlg_Trans.h"
+#include "Cp1252.h"
 #include "TextCodec.h"
 #include "UiFixture.h"
 
@@ -58,4 +59,41 @@ TEST_F(CDlg_TransTest, RetryAfterAFailedOpenTriesAgainAndCancelEnds) {
         QTest::mouseClick(dlg.Item<QPushButton>(CDlg_Trans::IDC_CANCEL), Qt::LeftButton);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// Each reason the link server gives for a serial port, in German with its remedy.
+TEST_F(CDlg_TransTest, APortFailureReadsInGermanWithItsRemedy) {
+    const struct {
+        const char* failure;
+        const char* text;
+    } cases[] = {
+        {"", ""},
+        {"/dev/ttyUSB0: permission denied",
+         "COM2 (/dev/ttyUSB0): Zugriff verweigert. Serielle Geräte gehören der Gruppe dialout: ihr beitreten (sudo "
+         "adduser $USER dialout) und neu anmelden."},
+        {"/dev/ttyUSB0: busy",
+         "COM2 (/dev/ttyUSB0): Das Gerät ist belegt. Ein anderes Programm hält es (fuser -v /dev/ttyUSB0 nennt es)."},
+        {"/dev/ttyS1: DSR is off (DSR check is on)",
+         "COM2 (/dev/ttyS1): DSR ist aus. Das Telefon ist aus, oder Kabel oder Adapter führen die Modemleitungen "
+         "nicht. Bei einem solchen Kabel DsrCheck=0 und CtsCheck=0 im Abschnitt [Link] von "
+         "~/.config/Tavrix/Tavrixs.conf setzen."},
+        {"/dev/ttyS1: CTS is off (CTS check is on)", "COM2 (/dev/ttyS1): CTS ist aus. Das Telefon ist aus"},
+        {"/dev/ttyS1: device has no modem lines (DSR/CTS checks are on)",
+         "COM2 (/dev/ttyS1): Das Gerät hat keine Modemleitungen. Das Telefon ist aus"},
+        {"/dev/ttyS1: baud rate 12345 not supported",
+         "COM2 (/dev/ttyS1): Die Leitung kann nicht auf 12345 Baud gestellt werden. BaudRate im Abschnitt [Link] von "
+         "~/.config/Tavrix/Tavrixs.conf ändern."},
+        {"no device: not a COM port name", "COM2: not a COM port name"},
+        {"/dev/ttyS1: Input/output error", "COM2 (/dev/ttyS1): Input/output error"},
+        {"/dev/tty\xC3\xBC: no such device", "COM2 (/dev/ttyü): Das Gerät gibt es nicht."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const std::string text = CDlg_Trans::PortFailureText("COM2", c.failure);
+        const std::string want = plat::Utf8ToCp1252(c.text);
+        EXPECT_EQ(text.substr(0, want.size()), want) << plat::Cp1252ToUtf8(text);
+        if (!*c.failure) {
+            EXPECT_TRUE(text.empty());
+        }
+    }
 }

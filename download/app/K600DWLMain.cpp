@@ -7,9 +7,11 @@
 #include "CK600DWLApp.h"
 #include "ConnectionMessages.h"
 #include "DwlStrings.h"
+#include "Translation.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    plat::ui::installQtTranslation();
     QApplication::setApplicationName(QString::fromUtf8(DwlString(128)));
     if (!RegisterConnectionMessages()) return 1;
     std::vector<std::string> args(argv + 1, argv + argc);
