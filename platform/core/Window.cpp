@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -42,6 +43,7 @@ struct WorkLoop::Impl {
     std::function<bool()> fn;
     Dispatcher* dispatcher = nullptr;
     QTimer runTimer;  // zero-time, single shot: runs once the queue is empty
+    QTimer dueTimer;  // single shot, of wakeIn
     int wakeFd = -1;  // eventfd for wakes from other threads
     std::unique_ptr<QSocketNotifier> wakeNotifier;
     int pokeFd = -1;  // datagram socket of listen()
@@ -76,6 +78,7 @@ void WorkLoop::Impl::run() {
         w.read->setEnabled(false);
         if (w.write) w.write->setEnabled(false);
     }
+    dueTimer.stop();
     running = true;
     const bool again = fn ? fn() : false;
     running = false;
@@ -515,6 +518,9 @@ WorkLoop::WorkLoop(std::function<bool()> fn) : impl_(new Impl) {
     impl_->runTimer.setInterval(0);
     Impl* impl = impl_;
     QObject::connect(&impl_->runTimer, &QTimer::timeout, [impl] { impl->run(); });
+    impl_->dueTimer.setSingleShot(true);
+    impl_->dueTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&impl_->dueTimer, &QTimer::timeout, [impl] { impl->schedule(); });
     impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (impl_->wakeFd >= 0) {
         impl_->wakeNotifier = std::make_unique<QSocketNotifier>(impl_->wakeFd, QSocketNotifier::Read);
@@ -571,6 +577,12 @@ void WorkLoop::watch(int fd, bool writable) {
     w.named = true;
     w.read->setEnabled(true);
     if (w.write) w.write->setEnabled(writable);
+}
+
+void WorkLoop::wakeIn(unsigned ms) {
+    QTimer& t = impl_->dueTimer;
+    if (t.isActive() && t.remainingTime() >= 0 && static_cast<unsigned>(t.remainingTime()) <= ms) return;
+    t.start(static_cast<int>(std::min(ms, 24u * 3600 * 1000)));
 }
 
 namespace {

@@ -151,6 +151,9 @@ public:
     // hang-up or an error), and writable when asked. fn sets them anew on
     // every run; those it does not name again are dropped.
     void watch(int fd, bool writable);
+    // Runs fn again after at most ms even when nothing else wakes the loop;
+    // like the watches, fn asks for it anew on every run.
+    void wakeIn(unsigned ms);
     // Takes pokes at "<session>/<name>.wake" (owner-only); false when it cannot.
     bool listen(const std::string& name);
 
