@@ -394,9 +394,10 @@ bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
     if (hwnd == 0 || msg == WM_COPYDATA) return false;  // copy data needs the sender to wait
     if (!isLocal(hwnd)) {
         LResult r = 0;
-        // The owner's socket thread takes the message at once, whatever its window
-        // thread does; the short bound only covers a process that is stopped.
-        return detail::deliverRemote(hwnd, detail::MessageKind::Post, msg, wParam, lParam, nullptr, kPostTimeoutMs, &r);
+        // On its way without waiting for the owner's answer; the bound only
+        // covers a process that is stopped and whose socket is full.
+        return detail::deliverRemote(hwnd, detail::MessageKind::Notify, msg, wParam, lParam, nullptr, kPostTimeoutMs,
+                                     &r);
     }
     std::lock_guard<std::mutex> g(table().lock);
     auto it = table().windows.find(hwndNumber(hwnd));
@@ -430,6 +431,7 @@ bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wPara
         case MessageKind::Probe:
             return isWindow(target);
         case MessageKind::Post:
+        case MessageKind::Notify:
             return postMessage(target, msg, wParam, lParam);
         case MessageKind::Send: {
             auto pending = std::make_shared<PendingSend>();
