@@ -84,4 +84,5 @@ private:
     std::unique_ptr<FrameScanner> m_pScanner;  // frame buffer and scan state
     unsigned m_uiFrameLen = 0;
     bool m_bReadFailed = false;  // the last read of the port failed
+    bool m_bShortRead = false;   // the last read took less than it asked for
 };
