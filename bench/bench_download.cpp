@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,19 +73,10 @@ private:
     int usbPort_;
 };
 
-// Runs the events until cond() holds or ms have passed, sleeping in the event
-// loop as the program does: a message or a timer of a panel is handled as soon
-// as it comes. The tick only bounds the wait.
+// Sleeps in the event loop as the program does: a message or a timer of a
+// panel is handled as soon as it comes.
 bool PumpUntil(const std::function<bool()>& cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(50);
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return plat::testing::pumpUntilWoken(cond, ms);
 }
 
 struct Session {
