@@ -3,8 +3,9 @@
 // receive and send of 250 entries, through the transfer layers, the client
 // library and the link server. Each is reported against the wire time of the
 // frames it exchanged in both directions, computed from the blocks actually
-// written and read, framed and stuffed as on the line. Runs in a private
-// session of its own.
+// written and read, framed and stuffed as on the line: a first receive, which
+// starts the link server, and then transfers one straight after another.
+// Runs in a private session of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,7 +48,17 @@ TransferSession& Session() {
     return *s;
 }
 
-void Transfer(benchmark::State& state, int type) {
+// Ends the link server (it stays between transfers), so that the next
+// transfer starts it as a first one does.
+void EndServer() {
+    const plat::Hwnd server = plat::findWindow("Tavrixs");
+    if (!server) return;
+    const uint32_t pid = plat::hwndProcessId(server);
+    plat::postMessage(server, plat::WM_CLOSE, 0, 0);
+    PumpUntil([pid] { return !plat::processRunning(pid) && plat::findWindow("Tavrixs") == 0; }, 5000);
+}
+
+void Transfer(benchmark::State& state, int type, bool first = false) {
     TransferSession& s = Session();
     if (!s.phone->up()) {
         state.SkipWithError("telephone did not start");
@@ -60,6 +71,7 @@ void Transfer(benchmark::State& state, int type) {
     for (auto _ : state) {
         state.PauseTiming();
         CData_All copy = doc;
+        if (first) EndServer();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const int status = s.dialog->Run(copy, type);
@@ -84,6 +96,10 @@ void Transfer(benchmark::State& state, int type) {
     state.counters["over_wire_ms_per_block"] = 1000 * (wall - wire) / double(state.iterations()) / double(pairs);
 }
 
+// The first transfer of a program: the link server is started for it.
+void BM_ConfigReceiveFirst(benchmark::State& state) {
+    Transfer(state, TRANSFER_CFG_RX, true);
+}
 // Receives first, so that the sends carry a real configuration and book.
 void BM_ConfigReceive(benchmark::State& state) {
     Transfer(state, TRANSFER_CFG_RX);
@@ -98,6 +114,7 @@ void BM_PhoneBookSend250(benchmark::State& state) {
     Transfer(state, TRANSFER_PB_TX);
 }
 
+BENCHMARK(BM_ConfigReceiveFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConfigReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ConfigSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PhoneBookReceive250)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

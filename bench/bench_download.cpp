@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <signal.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,18 +73,31 @@ private:
     int usbPort_;
 };
 
+// Sleeps in the event loop as the program does: a message or a timer of a
+// panel is handled as soon as it comes.
+bool PumpUntil(const std::function<bool()>& cond, int ms) {
+    return plat::testing::pumpUntilWoken(cond, ms);
+}
+
 struct Session {
     fs::path root;
-    ~Session() {
-        // The server stays (setting Stay): it is asked to end, then the folder goes.
+    // The server stays (setting Stay): it is asked to end, and ended if it
+    // does not; then the folder goes. Called from main, while the platform
+    // layer is still whole.
+    void End() {
         if (root.empty()) return;
         if (const plat::Hwnd server = plat::findWindow("Tavrixs")) {
             const uint32_t pid = plat::hwndProcessId(server);
             plat::postMessage(server, plat::WM_CLOSE, 0, 0);
-            for (int i = 0; i < 300 && plat::processRunning(pid); ++i) QThread::msleep(10);
+            PumpUntil([pid] { return !plat::processRunning(pid); }, 3000);
+            if (plat::processRunning(pid)) {
+                std::fprintf(stderr, "bench_download: link server %u did not end, ended\n", pid);
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
         }
         std::error_code ec;
         fs::remove_all(root, ec);
+        root.clear();
     }
     bool Up() {
         char tmpl[] = "/tmp/tavrix-bench-dl-XXXXXX";
@@ -176,7 +191,7 @@ std::unique_ptr<dwl::CData> Image(int banks) {
 
 void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig>>& rigs, double* seconds) {
     for (auto& r : rigs)
-        if (!plat::testing::pumpUntil([&] { return r->Polled(); }, 20000)) {
+        if (!PumpUntil([&] { return r->Polled(); }, 20000)) {
             std::fprintf(stderr, "bench_download: panel %d has no poll answer (state %d, telephone '%s', open %d)\n",
                          r->index, r->panel.Machine().m_nDwlState, r->panel.telephone.c_str(),
                          r->panel.Connection() ? r->panel.Connection()->IsOpen() : -1);
@@ -186,7 +201,7 @@ void RunDownloads(benchmark::State& state, const std::vector<std::unique_ptr<Rig
     for (auto& r : rigs) r->Start();
     for (auto& r : rigs)
         if (r->Done()) std::fprintf(stderr, "bench_download: panel %d: %s\n", r->index, r->panel.boxes.back().c_str());
-    plat::testing::pumpUntil(
+    PumpUntil(
         [&] {
             for (auto& r : rigs)
                 if (!r->Done()) return false;
@@ -280,3 +295,12 @@ void BM_TwelveAtOnceAgainstOne(benchmark::State& state) {
 BENCHMARK(BM_TwelveAtOnceAgainstOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_session.End();
+    return 0;
+}

@@ -139,6 +139,7 @@ int CFile_IOFrame::Open(const char* name, unsigned maxFrame, unsigned txCount, u
     m_uiScanCount = m_uiScanPos = 0;
     m_uiFrameLen = 0;
     m_bReadFailed = false;
+    m_bShortRead = false;
     plat::clearPortFailure(m_szName);
     return 1;
 }
@@ -237,6 +238,13 @@ unsigned CFile_IOFrame::FrameScan() {
     for (;;) {
         if (m_uiScanPos >= m_uiScanCount) {
             m_uiScanCount = m_uiScanPos = 0;
+            // A read that came back short took all the driver held: asking again
+            // at once would only find nothing. The port's readiness brings the
+            // caller back.
+            if (m_bShortRead) {
+                m_bShortRead = false;
+                return 0;
+            }
             const long n = m_port.read(m_pScanBuf.get(), m_uiScanSize);
             if (n < 0) {
                 if (!m_bReadFailed) T("FrameScan() ReadFile fails!");
@@ -246,6 +254,7 @@ unsigned CFile_IOFrame::FrameScan() {
             m_bReadFailed = false;
             if (n == 0) return 0;
             m_uiScanCount = static_cast<unsigned>(n);
+            m_bShortRead = m_uiScanCount < m_uiScanSize;
             T("FrameScan() ReadFile().", m_pScanBuf.get(), m_uiScanCount);
         }
         size_t pos = m_uiScanPos;
@@ -302,6 +311,7 @@ int CFile_IOFrame::Close() {
     m_uiQueueSize = m_uiMaxFrame = m_uiMaxStuffed = m_uiTxCount = 0;
     m_uiScanCount = m_uiScanPos = m_uiScanSize = 0;
     m_uiFrameLen = 0;
+    m_bShortRead = false;
     m_uiBaud = 0;
     m_RtsCtsFlow = m_DsrCheck = m_CtsCheck = 0;
     return 1;

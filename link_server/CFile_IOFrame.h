@@ -37,6 +37,9 @@ public:
     int Fd() const { return m_port.fd(); }
     // A frame in flight still has bytes the driver has not taken.
     bool TxWaiting() const;
+    // Every frame handed over has left the line. A pseudo-terminal never
+    // tells when its far end has taken the bytes: it counts as not drained.
+    bool Drained() const { return !TxWaiting() && !m_port.isPseudoTerminal() && !m_port.outputPending(); }
     // Scan state: 0 hunting for BEG, 1 inside a frame, 2 after ESC.
     int ScanState() const { return m_pScanner ? m_pScanner->GetState() : 0; }
 
@@ -81,4 +84,5 @@ private:
     std::unique_ptr<FrameScanner> m_pScanner;  // frame buffer and scan state
     unsigned m_uiFrameLen = 0;
     bool m_bReadFailed = false;  // the last read of the port failed
+    bool m_bShortRead = false;   // the last read took less than it asked for
 };

@@ -1,5 +1,6 @@
 #include "CServer_Tavrix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -12,12 +13,17 @@
 namespace {
 
 constexpr const char* kTag = "CServer_Tavrix";
+// How long a port that lost its last link stays open at most for its last
+// frames, and how often meanwhile the pass asks whether they have left.
+constexpr int kCloseDelayMs = 100;
+constexpr int kDrainPollMs = 2;
+constexpr unsigned kShutdownPassMs = 5;
 
 void Trace(const char* text) {
     TraceLine(kTag, text);
 }
 
-void WaitMs(unsigned ms) {
+void WaitMs(unsigned ms) {  // the write delay and the shutdown wait only
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -61,7 +67,9 @@ CServer_Tavrix::~CServer_Tavrix() {
     for (unsigned c = 0; c < kTableSize; ++c)
         for (unsigned s = 0; s < kTableSize; ++s)
             if (m_pLink[c][s]) m_pLink[c][s]->Close(1);
-    if (Update()) WaitMs(500);
+    // Passes go on until the last frames have left, for at most 500 ms.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (Update() && std::chrono::steady_clock::now() < until) WaitMs(kShutdownPassMs);
     // What is left goes in this order: the USB devices, the serial ports, the S0 call.
     for (unsigned port = PortRange(2); port <= PortRange(3); ++port) m_pDevice[port].reset();
     for (unsigned port = 1; port <= PortRange(1); ++port) m_pDevice[port].reset();
@@ -114,6 +122,16 @@ CLinkL2_Tavrix* CServer_Tavrix::GetLink(unsigned uiCom, unsigned uiService) {
 int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t iParam) {
     const PortKind kind = KindOfPort(uiCom);
     if (kind == PortKind::S0) Trace("LinkAdd() - S0 ");
+    if (m_pDevice[uiCom] && m_bClosing[uiCom]) {
+        // A device about to close serves the new link, unless it is a call to
+        // another number.
+        if (kind == PortKind::S0 && (m_szS0Param != (pszParam ? pszParam : "") || m_iS0Param != iParam)) {
+            DeviceClose(uiCom);
+        } else {
+            Trace("LinkAdd() device still closing, taken over.");
+            m_bClosing[uiCom] = false;
+        }
+    }
     if (m_pDevice[uiCom]) return 1;  // later links share the port as it is (the S0 call dialled for the first)
     char text[128];
     PortOpen p;
@@ -153,6 +171,10 @@ int CServer_Tavrix::DeviceEnsure(unsigned uiCom, const char* pszParam, int32_t i
         return 0;
     }
     m_pDevice[uiCom] = std::move(dev);
+    if (kind == PortKind::S0) {
+        m_szS0Param = p.param;
+        m_iS0Param = iParam;
+    }
     return 1;
 }
 
@@ -236,6 +258,7 @@ void CServer_Tavrix::PortGone(unsigned uiCom) {
         if (link->GetState() != LINKL2STATE_IDLE && link->GetState() != LINKL2STATE_DISCONNECTING) link->Close(1);
         LinkDel(uiCom, s);
     }
+    DeviceCloseUnused(uiCom);  // also one that was closing anyway
 }
 
 int CServer_Tavrix::SetLinkOwner(unsigned uiCom, unsigned uiService, uint32_t pid) {
@@ -289,10 +312,48 @@ void CServer_Tavrix::DeviceCloseUnused(unsigned uiCom) {
     if (!m_pDevice[uiCom]) return;
     for (unsigned s = 0; s < kTableSize; ++s)
         if (m_pLink[uiCom][s]) return;
-    // Lets the last frames leave the line before the port closes; a device
-    // that has gone takes nothing more.
-    if (m_pDevice[uiCom]->Present()) WaitMs(100);
+    // A device that has gone takes nothing more; one whose output has left
+    // has nothing more to wait for.
+    if (!m_pDevice[uiCom]->Present() || m_pDevice[uiCom]->Drained()) {
+        DeviceClose(uiCom);
+        return;
+    }
+    // The last frames leave the line before the port closes; the passes go on
+    // serving every other port meanwhile.
+    if (m_bClosing[uiCom]) return;
+    m_bClosing[uiCom] = true;
+    m_CloseBy[uiCom] = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseDelayMs);
+}
+
+void CServer_Tavrix::DeviceClose(unsigned uiCom) {
     m_pDevice[uiCom].reset();
+    m_bClosing[uiCom] = false;
+}
+
+int CServer_Tavrix::DeviceCloseDue() {
+    int closed = 0;
+    const auto now = std::chrono::steady_clock::now();
+    for (unsigned port = 1; port < kTableSize; ++port) {
+        if (!m_bClosing[port] || !m_pDevice[port]) continue;
+        PortDevice& dev = *m_pDevice[port];
+        if (dev.Present() && !dev.Drained() && now < m_CloseBy[port]) continue;
+        DeviceClose(port);
+        closed = 1;
+    }
+    return closed;
+}
+
+int CServer_Tavrix::NextPassDueMs() const {
+    int due = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (unsigned port = 1; port < kTableSize; ++port) {
+        if (!m_bClosing[port]) continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_CloseBy[port] - now).count();
+        // Whether the output has gone is asked again soon: a line gives no sign of it.
+        const int ms = static_cast<int>(std::clamp<long long>(left, 0, kDrainPollMs));
+        if (due < 0 || ms < due) due = ms;
+    }
+    return due;
 }
 
 int CServer_Tavrix::DevicePresent(unsigned port) const {
@@ -377,6 +438,7 @@ int CServer_Tavrix::Update() {
         // A device found gone while reading: the next pass ends its links.
         if (present && !m_pDevice[port]->Present()) moved = 1;
     }
+    if (DeviceCloseDue()) moved = 1;
     m_bMoved = moved;
     return busy;
 }

@@ -1,12 +1,16 @@
 // The link table and its scan pass: the layer-2 links by port and service, the
-// port devices they need (opened with a port's first link, closed 100 ms
-// after its last), and Update, which moves frames between links and devices.
+// port devices they need (opened with a port's first link, closed by the pass
+// once the last frames of its last link have left, at most 100 ms later; a
+// new link meanwhile takes the device over), and Update, which moves frames
+// between links and devices.
 // Created by the server window with the link settings; user-interface thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Message.h"
 #include "PortDevice.h"
@@ -55,6 +59,11 @@ public:
     int PassMoved() const { return m_bMoved; }
     // Names every descriptor whose readiness means work for the next pass.
     void WaitSet(const std::function<void(int fd, bool writable)>& watch);
+    // Milliseconds until a pass is due without any descriptor being ready (a
+    // port that closes once its output has gone); -1 when none is.
+    int NextPassDueMs() const;
+    // 1 while the port's device waits to close (no link uses it any more).
+    int DeviceClosing(unsigned port) const { return port < kTableSize && m_bClosing[port] ? 1 : 0; }
     // How a device without a descriptor (USB) asks for a pass, from any
     // thread; given to the devices opened from now on.
     void SetWake(std::function<void()> wake) { m_Wake = std::move(wake); }
@@ -73,8 +82,13 @@ private:
     // Deletes the pair's link when it has ended (sending its disconnect frame
     // first); false when it is still in use.
     bool LinkEndedMakeRoom(unsigned uiCom, unsigned uiService);
-    // Closes the port's device once no link uses it.
+    // Once no link uses the port's device: closes it at once when it has gone,
+    // else leaves it to DeviceCloseDue.
     void DeviceCloseUnused(unsigned uiCom);
+    // Closes the waiting devices whose output has gone or whose delay is over;
+    // 1 when one was closed.
+    int DeviceCloseDue();
+    void DeviceClose(unsigned uiCom);
 
     unsigned m_uiLinkCount = 0;
     plat::Hwnd m_hWnd = 0;
@@ -91,6 +105,10 @@ private:
     std::unique_ptr<uint8_t[]> m_pScanBuf;
     PortDeviceFactory* m_pFactory;
     std::unique_ptr<PortDevice> m_pDevice[kTableSize];  // by port; index 0 never holds one
+    bool m_bClosing[kTableSize] = {};
+    std::chrono::steady_clock::time_point m_CloseBy[kTableSize];
+    std::string m_szS0Param;  // the call the S0 device dialled
+    int32_t m_iS0Param = 0;
     std::unique_ptr<CLinkL2_Tavrix> m_pLink[kTableSize][kTableSize];
     uint32_t m_uiOwnerPid[kTableSize][kTableSize] = {};
     std::function<void()> m_Wake;

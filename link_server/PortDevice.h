@@ -40,6 +40,10 @@ public:
     // a line that hung up, a USB device whose receiving failed), so that the
     // table can end the port's links with a notification.
     virtual int Present() { return 1; }
+    // 1 once every frame written has left the device (its port may close
+    // without cutting one off); a device that cannot tell answers 0 and is
+    // given the full close delay.
+    virtual int Drained() { return 1; }
     // The descriptor whose readiness means work for the scan pass, -1 for
     // none; *writable: it is also waited on for room to send.
     virtual int WaitFd(bool* writable) {

@@ -17,6 +17,7 @@ public:
     unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
     unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
     int Present() override { return m_port.IsOpen() && !m_port.IsGone(); }
+    int Drained() override { return m_port.Drained(); }
     int WaitFd(bool* writable) override {
         *writable = m_port.TxWaiting();
         return Present() ? m_port.Fd() : -1;
@@ -33,6 +34,8 @@ public:
     unsigned Write(const uint8_t* frame, unsigned len) override { return m_port.Write(frame, len); }
     unsigned Read(uint8_t* buffer, unsigned size) override { return m_port.Read(buffer, size); }
     int Present() override { return m_port.IsOpen(); }
+    // What the service manager still carries is not known here.
+    int Drained() override { return 0; }
 
 private:
     CFile_IO_S0 m_port;

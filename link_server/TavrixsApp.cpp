@@ -1,13 +1,16 @@
 #include "TavrixsApp.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "CListCtrl_RepBar.h"
+#include "Session.h"
 #include "TavrixsDlg.h"
 #include "Trace.h"
 #include "Window.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr const char* kTag = "TavrixsDlg";
+constexpr int kSessionCheckMs = 1000;
 
 void SetThreadPriority(int level) {
     const int nice = TavrixsApp::NiceOfThreadPriority(level);
@@ -80,6 +84,19 @@ int TavrixsApp::InitInstance() {
     plat::WorkLoop loop([this, &loop] { return OnIdle(loop); });
     if (!loop.listen("Tavrixs")) TraceLine(kTag, "InitInstance() no wake-up point, clients wait for timers!");
     if (m_pServer) m_pServer->SetWake([&loop] { loop.wake(); });
+    // Without its session folder no client can find the server any more.
+    const std::string session = plat::sessionDir();
+    struct stat at {};
+    QTimer sessionWatch;
+    if (!session.empty() && ::stat(session.c_str(), &at) == 0) {
+        QObject::connect(&sessionWatch, &QTimer::timeout, [this, session, at] {
+            struct stat now {};
+            if (::stat(session.c_str(), &now) == 0 && now.st_ino == at.st_ino && now.st_dev == at.st_dev) return;
+            TraceLine(kTag, "InitInstance() session folder gone, end.");
+            End();
+        });
+        sessionWatch.start(kSessionCheckMs);
+    }
     const int rc = QApplication::exec();
     Stop();
     return rc;
@@ -89,6 +106,8 @@ bool TavrixsApp::OnIdle(plat::WorkLoop& loop) {
     OnIdle();
     if (!m_pServer) return false;
     m_pServer->WaitSet([&loop](int fd, bool writable) { loop.watch(fd, writable); });
+    const int due = m_pServer->NextPassDueMs();
+    if (due >= 0) loop.wakeIn(static_cast<unsigned>(due));
     return m_pServer->PassMoved() != 0;
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -73,8 +74,29 @@ void TavrixsDlg::DoDataExchange() {
         m_pList->SetSortAscending(true);
         QObject::connect(m_pList, &QTreeWidget::itemClicked, [] {});  // NM_CLICK: nothing to do
     }
+    if (m_bRealized) ListInit();
+    m_pList->setVisible(theApp().m_settings.LinkList != 0);
+    ListLayout();
+}
+
+// What only a shown window or a kept list needs: the sizes of the texts and
+// the columns (which load the fonts) and the painted icon. A hidden server
+// without a link list never builds them.
+void TavrixsDlg::Realize() {
+    if (m_bRealized) return;
+    m_bRealized = true;
+    m_pIcon->setPixmap(TavrixsIcon().pixmap(32, 32));
+    m_pIcon->adjustSize();
+    m_pText->adjustSize();
+    m_pExit->adjustSize();
+    setWindowIcon(TavrixsIcon());
     ListInit();
     ListLayout();
+}
+
+void TavrixsDlg::showEvent(QShowEvent* event) {
+    Realize();
+    plat::ui::Dialog::showEvent(event);
 }
 
 bool TavrixsDlg::OnInitDialog() {
@@ -83,21 +105,16 @@ bool TavrixsDlg::OnInitDialog() {
 
     m_pIcon = new QLabel(this);
     m_pIcon->setObjectName("id_1001");
-    m_pIcon->setPixmap(TavrixsIcon().pixmap(32, 32));
-    m_pIcon->adjustSize();
     m_pText = new QLabel(QString::fromUtf8("Tavrix Server \n Version V2.00"), this);
     m_pText->setObjectName("id_1002");
-    m_pText->adjustSize();
     m_pExit = new QPushButton(QStringLiteral("Exit"), this);
     m_pExit->setObjectName("id_2");
     m_pExit->setAutoDefault(false);
-    m_pExit->adjustSize();
     QObject::connect(m_pExit, &QPushButton::clicked, [] { theApp().End(); });
+    app.ProfileSettingsGet();  // LinkList decides about the list
     DoDataExchange();
+    if (app.m_settings.LinkList) Realize();
 
-    setWindowIcon(TavrixsIcon());
-
-    app.ProfileSettingsGet();
     const ServerSettings& s = app.m_settings;
     // The rectangle comes from a settings file: any four numbers give a window.
     auto place = [](int v) { return std::clamp(v, -32767, 32767); };

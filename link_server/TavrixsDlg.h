@@ -48,9 +48,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void DoDataExchange();
+    void Realize();
 
     CListCtrl_RepBar* m_pList = nullptr;
     QLabel* m_pIcon = nullptr;
@@ -58,6 +60,7 @@ private:
     QPushButton* m_pExit = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_pTray;
     bool m_bEnded = false;
+    bool m_bRealized = false;  // sizes, columns and icon built (Realize)
 };
 
 class TavrixsAboutDlg : public QDialog {

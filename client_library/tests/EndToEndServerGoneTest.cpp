@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "EndToEnd.h"
+#include "Session.h"
 
 using namespace tvx_e2e;
 
@@ -51,4 +52,26 @@ TEST_F(EndToEnd, ServerThatWentIsNoticedOnceAndItsLinksAnswerZero) {
         EXPECT_EQ(client->Close(polled), 1);
         ASSERT_TRUE(ServerGone(10000));
     }
+}
+
+// A server whose session folder has gone can be found by no client: it ends by
+// itself, also when it was told to stay.
+TEST_F(EndToEnd, ServerWhoseSessionFolderWentEndsByItself) {
+    Settings({{"Mode/Stay", 1}});
+    Phone phone(2, LogFile(2));
+    ASSERT_TRUE(phone.up());
+    const uint32_t link = OpenLink(2, 1);
+    ASSERT_NE(link, 0u);
+    ASSERT_TRUE(client->WaitFor(2, 1, TVXNOTIFY_CONNECT));
+    EXPECT_EQ(client->Close(link), 1);
+    const auto pid = plat::hwndProcessId(plat::findWindow("Tavrixs"));
+    ASSERT_GT(pid, 0u);
+    EXPECT_FALSE(pumpUntil([&] { return !plat::detail::processAlive(pid); }, 1500)) << "Stay keeps it";
+
+    const fs::path dir = plat::sessionDir();
+    const fs::path away = dir.string() + ".away";
+    fs::rename(dir, away);
+    const bool ended = pumpUntil([&] { return !plat::detail::processAlive(pid); }, 10000);
+    fs::rename(away, dir);
+    EXPECT_TRUE(ended);
 }

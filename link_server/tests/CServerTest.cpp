@@ -55,7 +55,8 @@ struct DeviceLog {
     bool openFails = false;
     bool writeFails = false;
     bool txFull = false;
-    int goneDevice = 0;  // the device (by its creation count) that has gone by itself
+    int goneDevice = 0;   // the device (by its creation count) that has gone by itself
+    bool drained = true;  // every frame written has left the device
 };
 
 class FakeDevice : public PortDevice {
@@ -84,6 +85,7 @@ public:
     }
 
     int Present() override { return log_.goneDevice == index_ ? 0 : 1; }
+    int Drained() override { return log_.drained ? 1 : 0; }
 
 private:
     DeviceLog& log_;
@@ -605,4 +607,113 @@ TEST_F(ServerFixture, HungUpSerialLineEndsItsLinkAndTheNextTelephoneGetsThePort)
     EXPECT_EQ(Add(3, 1), 1);
     server->Update();
     EXPECT_EQ(next.Read(8).size(), 8u);
+}
+
+// A port whose last link went closes once its last frames have left; a link
+// that comes for the port meanwhile takes the open device over (an S0 call to
+// another number is not taken over but dialled anew).
+TEST_F(ServerFixture, NewLinkTakesOverAPortThatIsClosing) {
+    struct Case {
+        const char* name;
+        unsigned port;
+        const char* param;  // the new link's dial parameter
+        int created;        // devices the port had in all
+        int destroyed;
+    };
+    const Case cases[] = {
+        {"serial port", 2, "", 1, 0},
+        {"USB port", 12, "", 1, 0},
+        {"S0 call, same number", 20, "", 1, 0},
+        {"S0 call, another number", 20, "0815", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices.port[c.port] = DeviceLog{};
+        DeviceLog& log = devices.port[c.port];
+        ASSERT_EQ(Add(c.port, 1), 1);
+        server->Update();
+        log.toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+        server->Update();
+        ASSERT_EQ(State(c.port, 1), LINKL2STATE_CONNECTED);
+
+        log.drained = false;  // the disconnect frame is still on its way
+        EXPECT_EQ(server->LinkClo(c.port, 1), 1);
+        EXPECT_EQ(server->Update(), 1) << "a port with a device keeps the server busy";
+        EXPECT_EQ(log.written.back(), Frame(1, CTRL_DISCONNECT));
+        EXPECT_EQ(server->GetLinkCount(), 0u);
+        EXPECT_EQ(server->DeviceClosing(c.port), 1);
+        EXPECT_GE(server->NextPassDueMs(), 0) << "a pass comes without a descriptor waking it";
+        EXPECT_EQ(log.destroyed, 0);
+
+        ASSERT_EQ(server->LinkAdd(c.port, 1, client->hwnd(), "/usr/bin/k600cf", 0x1234, 1, c.param, 0), 1);
+        EXPECT_EQ(server->DeviceClosing(c.port), 0);
+        EXPECT_EQ(server->NextPassDueMs(), -1);
+        EXPECT_EQ(log.created, c.created);
+        EXPECT_EQ(log.destroyed, c.destroyed);
+        server->Update();
+        EXPECT_EQ(log.written.back(), Frame(1, CTRL_CONNECT)) << "the new link's connect frame";
+        if (trace.Active() && c.created == 1) {
+            EXPECT_TRUE(trace.Has("CServer_Tavrix: LinkAdd() device still closing, taken over."));
+        }
+
+        // Its end: the port closes once the output has left.
+        EXPECT_EQ(server->LinkClo(c.port, 1), 1);
+        server->Update();
+        EXPECT_EQ(log.destroyed, c.destroyed);
+        log.drained = true;
+        server->Update();
+        EXPECT_EQ(log.destroyed, c.destroyed + 1);
+        EXPECT_EQ(server->DevicePresent(c.port), 0);
+        EXPECT_EQ(server->DeviceClosing(c.port), 0);
+        EXPECT_EQ(server->Update(), 0);
+    }
+}
+
+// The passes go on serving every other port while one port waits to close;
+// the closing port goes by itself once its delay is over, also when it never
+// tells that its output has left.
+TEST_F(ServerFixture, OtherPortsAreServedWhileAPortCloses) {
+    ASSERT_EQ(Add(2, 1), 1);
+    ASSERT_EQ(Add(3, 1), 1);
+    server->Update();
+    devices.port[2].toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+    devices.port[3].toRead.push_back(Frame(1, CTRL_CONNECT_ACK));
+    server->Update();
+    ASSERT_EQ(State(3, 1), LINKL2STATE_CONNECTED);
+    Pump();
+    client->notes.clear();
+
+    devices.port[2].drained = false;
+    EXPECT_EQ(server->LinkClo(2, 1), 1);
+    devices.port[3].toRead.push_back(Frame(1, CTRL_DATA, {1, 2, 3}));
+    server->Update();
+    EXPECT_EQ(devices.port[2].destroyed, 0) << "port 2 is still closing";
+    Pump();
+    EXPECT_EQ(Count(client->notes, 3, 1, TVXNOTIFY_DATA), 1) << "port 3 is served meanwhile";
+    ASSERT_EQ(Add(4, 1), 1) << "and a request for another port is answered";
+    server->Update();
+    EXPECT_EQ(devices.port[4].written.back(), Frame(1, CTRL_CONNECT));
+
+    for (int i = 0; i < 5000 && devices.port[2].destroyed == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(server->NextPassDueMs(), 1)));
+        server->Update();
+    }
+    EXPECT_EQ(devices.port[2].destroyed, 1) << "its delay is over";
+    EXPECT_EQ(server->NextPassDueMs(), -1);
+    EXPECT_EQ(devices.port[3].destroyed, 0);
+}
+
+// A closing port whose device goes meanwhile is not taken over: the next link
+// opens the port anew.
+TEST_F(ServerFixture, ClosingPortWhoseDeviceWentIsOpenedAnew) {
+    ASSERT_EQ(Add(2, 1), 1);
+    server->Update();
+    devices.port[2].drained = false;
+    EXPECT_EQ(server->LinkClo(2, 1), 1);
+    server->Update();
+    ASSERT_EQ(server->DeviceClosing(2), 1);
+    devices.port[2].goneDevice = 1;
+    ASSERT_EQ(Add(2, 1), 1);
+    EXPECT_EQ(devices.port[2].created, 2);
+    EXPECT_EQ(devices.port[2].destroyed, 1);
 }

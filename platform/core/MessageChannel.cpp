@@ -64,14 +64,20 @@ int remainingMs(Clock::time_point deadline) {
 bool ioAll(int fd, void* buf, size_t n, bool writing, Clock::time_point deadline) {
     auto* p = static_cast<std::uint8_t*>(buf);
     size_t done = 0;
+    // Tried first and waited for only when the socket cannot take or give now.
+    bool wait = false;
     while (done < n) {
-        pollfd pfd{fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
-        int pr = ::poll(&pfd, 1, remainingMs(deadline));
-        if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) return false;
+        if (wait) {
+            pollfd pfd{fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+            int pr = ::poll(&pfd, 1, remainingMs(deadline));
+            if (pr < 0 && errno == EINTR) continue;
+            if (pr <= 0) return false;
+        }
         ssize_t r = writing ? ::send(fd, p + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT)
                             : ::recv(fd, p + done, n - done, MSG_DONTWAIT);
-        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r < 0 && errno == EINTR) continue;
+        wait = r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (wait) continue;
         if (r <= 0) return false;
         done += static_cast<size_t>(r);
     }
@@ -127,6 +133,11 @@ void serveConnection(int fd, std::uint32_t peerPid) {
         LResult result = 0;
         unsigned wait = f.timeoutMs < kMaxReceiverWaitMs ? f.timeoutMs : kMaxReceiverWaitMs;
         auto kind = static_cast<MessageKind>(f.kind);
+        if (kind == MessageKind::Notify) {
+            deliverFromRemote(MessageKind::Post, f.target, f.msg, static_cast<WParam>(f.wParam),
+                              static_cast<LParam>(f.lParam), 0, {}, 0, &result);
+            continue;
+        }
         if (kind == MessageKind::Post) {
             // Acknowledged before it is queued: once queued, the window's thread
             // may end the process (WM_CLOSE) before a later reply got out.
@@ -297,6 +308,7 @@ bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, L
         Reply reply{};
         bool sent = ioAll(conn->fd, &f, sizeof f, true, deadline) &&
                     (f.dataLen == 0 || ioAll(conn->fd, cds->lpData, f.dataLen, true, deadline));
+        if (kind == MessageKind::Notify && sent) return true;
         bool answered = sent && ioAll(conn->fd, &reply, sizeof reply, false, deadline);
         if (answered && reply.magic == kReplyMagic) {
             *result = static_cast<LResult>(reply.result);

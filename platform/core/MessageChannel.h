@@ -11,7 +11,9 @@
 
 namespace plat::detail {
 
-enum class MessageKind : std::uint32_t { Post = 1, Send = 2, Probe = 3 };
+// Notify: a posted message that the receiver does not answer, so that the
+// sender need not wait for it; Post (answered once queued) is still taken.
+enum class MessageKind : std::uint32_t { Post = 1, Send = 2, Probe = 3, Notify = 4 };
 
 // The process's listening socket: started once, on the first window. False
 // without session directory or when the socket cannot be made.
@@ -19,7 +21,8 @@ bool startListener();
 
 // Delivers a message to a window of another process. Returns true when the
 // owning process answered that the window exists (and, for Send, ran the
-// handler); result then holds the handler's result. cds, for WM_COPYDATA,
+// handler); result then holds the handler's result. Notify returns once the
+// message is on its way, true when it got out. cds, for WM_COPYDATA,
 // gives the bytes to carry.
 bool deliverRemote(Hwnd target, MessageKind kind, unsigned msg, WParam wParam, LParam lParam, const COPYDATASTRUCT* cds,
                    unsigned timeoutMs, LResult* result);

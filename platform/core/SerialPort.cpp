@@ -317,6 +317,15 @@ long SerialPort::write(const void* data, size_t size) {
     }
 }
 
+bool SerialPort::outputPending() const {
+    if (m_fd < 0 || m_bGone) return false;
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) return true;
+    // A UART still shifting out its last bytes; a pseudo-terminal has no such state.
+    unsigned lsr = 0;
+    return !m_pseudo && ::ioctl(m_fd, TIOCSERGETLSR, &lsr) == 0 && !(lsr & TIOCSER_TEMT);
+}
+
 void SerialPort::purge() {
     if (m_fd >= 0) ::tcflush(m_fd, TCIOFLUSH);
 }

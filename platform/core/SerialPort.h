@@ -73,6 +73,9 @@ public:
     // True once a read or write found the line hung up or failed.
     bool isGone() const { return m_bGone; }
 
+    // True while bytes handed to the driver have not yet left the line (its
+    // output queue, or the transmitter itself where the device tells).
+    bool outputPending() const;
     // Throws away what is waiting in both directions.
     void purge();
     // Drops DTR and RTS and closes.

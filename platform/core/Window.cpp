@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -42,6 +43,7 @@ struct WorkLoop::Impl {
     std::function<bool()> fn;
     Dispatcher* dispatcher = nullptr;
     QTimer runTimer;  // zero-time, single shot: runs once the queue is empty
+    QTimer dueTimer;  // single shot, of wakeIn
     int wakeFd = -1;  // eventfd for wakes from other threads
     std::unique_ptr<QSocketNotifier> wakeNotifier;
     int pokeFd = -1;  // datagram socket of listen()
@@ -76,6 +78,7 @@ void WorkLoop::Impl::run() {
         w.read->setEnabled(false);
         if (w.write) w.write->setEnabled(false);
     }
+    dueTimer.stop();
     running = true;
     const bool again = fn ? fn() : false;
     running = false;
@@ -391,9 +394,10 @@ bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam) {
     if (hwnd == 0 || msg == WM_COPYDATA) return false;  // copy data needs the sender to wait
     if (!isLocal(hwnd)) {
         LResult r = 0;
-        // The owner's socket thread takes the message at once, whatever its window
-        // thread does; the short bound only covers a process that is stopped.
-        return detail::deliverRemote(hwnd, detail::MessageKind::Post, msg, wParam, lParam, nullptr, kPostTimeoutMs, &r);
+        // On its way without waiting for the owner's answer; the bound only
+        // covers a process that is stopped and whose socket is full.
+        return detail::deliverRemote(hwnd, detail::MessageKind::Notify, msg, wParam, lParam, nullptr, kPostTimeoutMs,
+                                     &r);
     }
     std::lock_guard<std::mutex> g(table().lock);
     auto it = table().windows.find(hwndNumber(hwnd));
@@ -427,6 +431,7 @@ bool deliverFromRemote(MessageKind kind, Hwnd target, unsigned msg, WParam wPara
         case MessageKind::Probe:
             return isWindow(target);
         case MessageKind::Post:
+        case MessageKind::Notify:
             return postMessage(target, msg, wParam, lParam);
         case MessageKind::Send: {
             auto pending = std::make_shared<PendingSend>();
@@ -515,6 +520,9 @@ WorkLoop::WorkLoop(std::function<bool()> fn) : impl_(new Impl) {
     impl_->runTimer.setInterval(0);
     Impl* impl = impl_;
     QObject::connect(&impl_->runTimer, &QTimer::timeout, [impl] { impl->run(); });
+    impl_->dueTimer.setSingleShot(true);
+    impl_->dueTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&impl_->dueTimer, &QTimer::timeout, [impl] { impl->schedule(); });
     impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (impl_->wakeFd >= 0) {
         impl_->wakeNotifier = std::make_unique<QSocketNotifier>(impl_->wakeFd, QSocketNotifier::Read);
@@ -571,6 +579,12 @@ void WorkLoop::watch(int fd, bool writable) {
     w.named = true;
     w.read->setEnabled(true);
     if (w.write) w.write->setEnabled(writable);
+}
+
+void WorkLoop::wakeIn(unsigned ms) {
+    QTimer& t = impl_->dueTimer;
+    if (t.isActive() && t.remainingTime() >= 0 && static_cast<unsigned>(t.remainingTime()) <= ms) return;
+    t.start(static_cast<int>(std::min(ms, 24u * 3600 * 1000)));
 }
 
 namespace {

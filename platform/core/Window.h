@@ -75,8 +75,10 @@ bool processSocketPresent(std::uint32_t pid);
 std::uint32_t messageSenderProcess();
 
 // Queues the message for the window and returns at once: true when the window
-// exists and took the message. Across processes wParam and lParam travel as
-// plain numbers.
+// exists and took the message; for a window of another process, true once the
+// message is on its way to that process (which drops it when it has no such
+// window), false when the process has gone. Across processes wParam and
+// lParam travel as plain numbers.
 bool postMessage(Hwnd hwnd, unsigned msg, WParam wParam, LParam lParam);
 
 // Bounded wait of sendMessage for a window of another thread or process.
@@ -151,6 +153,9 @@ public:
     // hang-up or an error), and writable when asked. fn sets them anew on
     // every run; those it does not name again are dropped.
     void watch(int fd, bool writable);
+    // Runs fn again after at most ms even when nothing else wakes the loop;
+    // like the watches, fn asks for it anew on every run.
+    void wakeIn(unsigned ms);
     // Takes pokes at "<session>/<name>.wake" (owner-only); false when it cannot.
     bool listen(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -33,6 +34,21 @@ inline bool pumpUntil(const std::function<bool()>& cond, int ms = 10000) {
         if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+// The same, sleeping in the event loop as a program does, so that an event is
+// handled as soon as it comes (what a benchmark measures); tickMs bounds how
+// late a condition that no event changes is seen.
+inline bool pumpUntilWoken(const std::function<bool()>& cond, int ms, int tickMs = 50) {
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(tickMs);
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
