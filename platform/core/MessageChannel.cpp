@@ -55,8 +55,10 @@ std::uint32_t ownPid() {
 
 using Clock = std::chrono::steady_clock;
 
+// Rounded up, so that a bounded wait never ends before its deadline (callers
+// tell a time-out from a refusal by the time it took).
 int remainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
