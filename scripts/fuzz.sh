@@ -9,7 +9,8 @@ bash "$top/scripts/setup.sh"
 out="$top/build-fuzz"
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -Wall -Wextra -Werror -I"$top/link_server" -I"$top/link_server/common" -I"$top/config_model" -I"$top/download")
+       -Wall -Wextra -Werror -I"$top/link_server" -I"$top/link_server/common" -I"$top/config_model" -I"$top/download"
+       -I"$top/platform/core")
 
 build() {  # name sources...
   local name=$1; shift
@@ -21,7 +22,7 @@ version_sources=("$top/download/CVersionInfo.cpp" "$top/config_model/CData_Block
                  "$top/link_server/common/Trace.cpp" "$top/link_server/common/TracePinMask.cpp")
 build VersionInfoFuzz "$top/download/fuzz/VersionInfoFuzz.cc" "${version_sources[@]}"
 build DwlDataFuzz "$top/download/fuzz/DwlDataFuzz.cc" "$top/download/DwlData.cpp" "$top/download/DwlStrings.cpp" \
-      "${version_sources[@]}"
+      "$top/platform/core/UserFile.cpp" "${version_sources[@]}"
 
 for t in FrameScannerFuzz FrameCrackFuzz VersionInfoFuzz DwlDataFuzz; do
   corpus="$out/corpus-$t"
