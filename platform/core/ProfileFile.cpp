@@ -1,13 +1,10 @@
 #include "ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
+
+#include "UserFile.h"
 
 namespace plat {
 
@@ -88,42 +85,25 @@ bool ProfileFile::load(const std::string& path) {
     path_ = path;
     error_.clear();
     lines_.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        error_ = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = path + " is not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (size_t(st.st_size) > kMaxFileSize) {
-        error_ = path + " is too large for a profile file";
-        ::close(fd);
-        return false;
-    }
     std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error_ = "cannot read " + path + ": " + std::strerror(errno);
-            ::close(fd);
+    UserFileOptions options;
+    options.maxBytes = kMaxFileSize;
+    int err = 0;
+    switch (readUserFile(path, &text, options, &err)) {
+        case UserFileError::None:
+            break;
+        case UserFileError::NotFound:
+            return true;
+        case UserFileError::NotRegular:
+            error_ = path + " is not a regular file";
             return false;
-        }
-        if (n == 0) break;
-        text.append(buf, size_t(n));
-        if (text.size() > kMaxFileSize) {
+        case UserFileError::TooLarge:
             error_ = path + " is too large for a profile file";
-            ::close(fd);
             return false;
-        }
+        default:
+            error_ = "cannot read " + path + ": " + std::strerror(err);
+            return false;
     }
-    ::close(fd);
     parse(text);
     return true;
 }
@@ -158,38 +138,13 @@ bool ProfileFile::save() {
         error_ = "profile file has no path";
         return false;
     }
-    // Write beside the real file, so a link keeps pointing at the new contents.
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::weakly_canonical(path_, ec);
-    if (ec) target = path_;
-    std::string tmpl = target.string() + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    // Written beside the real file and renamed over it.
+    int err = 0;
+    if (!writeUserFile(path_, text(), &err)) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(err);
         return false;
     }
-    struct stat st {};
-    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    std::string data = text();
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-        ::unlink(tmpl.c_str());
-    }
-    return ok;
+    return true;
 }
 
 size_t ProfileFile::findSection(std::string_view section) const {

@@ -187,6 +187,14 @@ TEST(ProfileFile, MissingUnreadableAndUnwritableFiles) {
     EXPECT_FALSE(dir.load(session.root().string()));
     EXPECT_FALSE(dir.errorText().empty());
 
+    // A FIFO in place of pabx.ini is refused at once, not waited on.
+    const std::string fifo = (session.root() / "pabx.ini").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    plat::ProfileFile pipe;
+    EXPECT_FALSE(pipe.load(fifo));
+    EXPECT_EQ(pipe.errorText(), fifo + " is not a regular file");
+    EXPECT_EQ(plat::GetPrivateProfileString("Partner", "Registry", "none", fifo), "none");
+
     // Writing into a folder that does not exist fails and says so.
     plat::ProfileFile f;
     ASSERT_TRUE(f.load((session.root() / "no" / "such.ini").string()));
