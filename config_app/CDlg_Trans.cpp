@@ -26,48 +26,11 @@ int CDlg_Trans::s_nPatternPos = 0;
 
 namespace {
 constexpr size_t kPatternMax = 99;
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
 }  // namespace
 
 std::string CDlg_Trans::PortFailureText(const std::string& port, const std::string& failure) {
-    using plat::Utf8ToCp1252;
-    if (failure.empty()) return {};
-    // "<device>: <reason>" in UTF-8; the reason words are the link server's.
-    const size_t colon = failure.rfind(": ");
-    std::string device = colon == std::string::npos ? std::string() : Utf8ToCp1252(failure.substr(0, colon));
-    const std::string reason = Utf8ToCp1252(colon == std::string::npos ? failure : failure.substr(colon + 2));
-    if (device == "no device") device.clear();
-    const std::string where = device.empty() ? port : port + " (" + device + ")";
-    const std::string dev = device.empty() ? port : device;
-    const std::string portsConf = " in ~/.config/Tavrix/Ports.conf";
-    const std::string link = " im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf";
-    const std::string modemLines =
-        Utf8ToCp1252(" Das Telefon ist aus, oder Kabel oder Adapter führen die Modemleitungen nicht.") +
-        " Bei einem solchen Kabel DsrCheck=0 und CtsCheck=0" + link + " setzen.";
-    if (StartsWith(reason, "no such device"))
-        return where + Utf8ToCp1252(": Das Gerät gibt es nicht. Ist der Adapter eingesteckt? Der Eintrag ") + port +
-               portsConf + Utf8ToCp1252(" muss das Gerät nennen (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*).");
-    if (StartsWith(reason, "permission denied"))
-        return where + Utf8ToCp1252(": Zugriff verweigert. Serielle Geräte gehören der Gruppe dialout:") +
-               " ihr beitreten (sudo adduser $USER dialout) und neu anmelden.";
-    if (StartsWith(reason, "busy"))
-        return where + Utf8ToCp1252(": Das Gerät ist belegt. Ein anderes Programm hält es (fuser -v ") + dev +
-               " nennt es).";
-    if (StartsWith(reason, "DSR is off")) return where + ": DSR ist aus." + modemLines;
-    if (StartsWith(reason, "CTS is off")) return where + ": CTS ist aus." + modemLines;
-    if (StartsWith(reason, "device has no modem lines"))
-        return where + Utf8ToCp1252(": Das Gerät hat keine Modemleitungen.") + modemLines;
-    if (StartsWith(reason, "not a serial device"))
-        return where + Utf8ToCp1252(": Das Gerät ist keine serielle Schnittstelle. Den Eintrag ") + port + portsConf +
-               Utf8ToCp1252(" prüfen.");
-    const size_t notSupported = reason.find(" not supported");
-    if (StartsWith(reason, "baud rate ") && notSupported != std::string::npos)
-        return where + ": Die Leitung kann nicht auf " + reason.substr(10, notSupported - 10) +
-               " Baud gestellt werden. BaudRate" + link + Utf8ToCp1252(" ändern.");
-    return where + ": " + reason;
+    const plat::PortFailureText t = plat::describePortFailure(port, failure);
+    return plat::Utf8ToCp1252(t.remedy.empty() ? t.what : t.what + " " + t.remedy);
 }
 
 CDlg_Trans::CDlg_Trans(int nType, int nLinkKind, QWidget* parent)

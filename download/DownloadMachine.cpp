@@ -40,43 +40,10 @@ std::string Hex2(unsigned v) {
 
 }  // namespace
 
-PortFailureWords DescribePortFailure(int port) {
+plat::PortFailureText DescribePortFailure(int port) {
     if (port < 1 || port > 9) return {};
     const std::string com = "COM" + std::to_string(port);
-    const std::string failure = plat::portFailure(com);
-    if (failure.empty()) return {};
-    const size_t colon = failure.find(": ");
-    const std::string device = colon == std::string::npos ? std::string() : failure.substr(0, colon);
-    const std::string reason = colon == std::string::npos ? failure : failure.substr(colon + 2);
-    const auto says = [&reason](const char* what) { return reason.find(what) != std::string::npos; };
-    PortFailureWords w;
-    w.what = com + (device.empty() || device == "no device" ? "" : " (" + device + ")") + ": ";
-    if (says("no such device")) {
-        w.what += "Das Gerät gibt es nicht.";
-        w.remedy =
-            "Ist der Adapter eingesteckt? Welches Gerät ein COM-Anschluss ist, steht in "
-            "~/.config/Tavrix/Ports.conf.";
-    } else if (says("permission denied")) {
-        w.what += "Zugriff verweigert.";
-        w.remedy =
-            "Serielle Geräte gehören der Gruppe dialout: treten Sie ihr bei (sudo adduser $USER dialout) "
-            "und melden Sie sich neu an.";
-    } else if (says("busy")) {
-        w.what += "Das Gerät ist belegt.";
-        w.remedy = "Ein anderes Programm hält es; fuser -v " + (device.empty() ? std::string("<Gerät>") : device) +
-                   " nennt es.";
-    } else if (says("DSR") || says("CTS") || says("modem lines")) {
-        w.what += "Die Leitung hält DSR oder CTS nicht (" + reason + ").";
-        w.remedy =
-            "Ist das Telefon eingeschaltet? Für ein Kabel ohne diese Leitungen DsrCheck=0 und CtsCheck=0 "
-            "im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf setzen.";
-    } else if (says("baud rate")) {
-        w.what += "Die Baudrate wird nicht unterstützt (" + reason + ").";
-        w.remedy = "Stellen Sie BaudRate im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf um.";
-    } else {
-        w.what += "Der Verbindungsserver meldet: " + reason;
-    }
-    return w;
+    return plat::describePortFailure(com, plat::portFailure(com));
 }
 
 unsigned DwlTimerPeriod(unsigned id) {
@@ -423,7 +390,7 @@ void DownloadMachine::OnStart() {
 }
 
 std::string DownloadMachine::OpenFailedText() const {
-    const PortFailureWords w = DescribePortFailure(m_nPort);
+    const plat::PortFailureText w = DescribePortFailure(m_nPort);
     std::string text = DwlString(61224) + Hex2(m_byIndex);
     if (!w.what.empty()) text += "\n\n" + w.what;
     if (!w.remedy.empty()) text += "\n" + w.remedy;

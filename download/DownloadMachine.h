@@ -18,6 +18,7 @@
 #include "CVersionInfo.h"
 #include "DownloadConnection.h"
 #include "DwlData.h"
+#include "PortFailure.h"
 
 // States.
 enum : int {
@@ -59,13 +60,9 @@ enum : int {
     DWL_PORT_USB = 11,
 };
 
-// Why the link server could not open serial port COMn, for the user: what
-// happened ("COM4 (/dev/ttyUSB0): Das Gerät ist belegt.") and what helps;
-// both empty when the server gave no reason (also for USB and ISDN).
-struct PortFailureWords {
-    std::string what, remedy;
-};
-PortFailureWords DescribePortFailure(int port);
+// Why the link server could not open serial port COMn, for the user (UTF-8);
+// both texts empty when the server gave no reason (also for USB and ISDN).
+plat::PortFailureText DescribePortFailure(int port);
 
 // The application's switches, shared by all panels.
 struct DownloadSwitches : DwlSwitches {

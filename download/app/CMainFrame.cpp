@@ -276,7 +276,7 @@ void CMainFrame::ReportOpenFailures() {
     std::string numbers, lines, remedies;
     for (CDownloadDlg* p : failed) {
         numbers += (numbers.empty() ? "" : ", ") + ByteToHex(p->Index());
-        const PortFailureWords w = DescribePortFailure(p->Port());
+        const plat::PortFailureText w = DescribePortFailure(p->Port());
         if (!w.what.empty()) lines += "\n" + w.what;
         if (!w.remedy.empty() && remedies.find(w.remedy) == std::string::npos) remedies += "\n" + w.remedy;
     }

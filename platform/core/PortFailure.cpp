@@ -61,4 +61,55 @@ std::string portFailure(const std::string& name) {
     return line;
 }
 
+PortFailureText describePortFailure(const std::string& name, const std::string& failure) {
+    PortFailureText t;
+    if (failure.empty()) return t;
+    // "<device>: <reason>"; the reason words are the link server's.
+    const size_t colon = failure.find(": ");
+    std::string device = colon == std::string::npos ? std::string() : failure.substr(0, colon);
+    const std::string reason = colon == std::string::npos ? failure : failure.substr(colon + 2);
+    if (device == "no device") device.clear();
+    const auto starts = [&reason](const char* prefix) { return reason.rfind(prefix, 0) == 0; };
+    const std::string dev = device.empty() ? name : device;
+    const std::string portsConf = " in ~/.config/Tavrix/Ports.conf";
+    const std::string link = " im Abschnitt [Link] von ~/.config/Tavrix/Tavrixs.conf";
+    const std::string modemLines =
+        "Das Telefon ist aus, oder Kabel oder Adapter führen die Modemleitungen nicht. "
+        "Bei einem solchen Kabel DsrCheck=0 und CtsCheck=0" +
+        link + " setzen.";
+    t.what = (device.empty() ? name : name + " (" + device + ")") + ": ";
+    const size_t notSupported = reason.find(" not supported");
+    if (starts("no such device")) {
+        t.what += "Das Gerät gibt es nicht.";
+        t.remedy = "Ist der Adapter eingesteckt? Der Eintrag " + name + portsConf +
+                   " muss das Gerät nennen (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*).";
+    } else if (starts("permission denied")) {
+        t.what += "Zugriff verweigert.";
+        t.remedy =
+            "Serielle Geräte gehören der Gruppe dialout: ihr beitreten (sudo adduser $USER dialout) und neu "
+            "anmelden.";
+    } else if (starts("busy")) {
+        t.what += "Das Gerät ist belegt.";
+        t.remedy = "Ein anderes Programm hält es (fuser -v " + dev + " nennt es).";
+    } else if (starts("DSR is off")) {
+        t.what += "DSR ist aus.";
+        t.remedy = modemLines;
+    } else if (starts("CTS is off")) {
+        t.what += "CTS ist aus.";
+        t.remedy = modemLines;
+    } else if (starts("device has no modem lines")) {
+        t.what += "Das Gerät hat keine Modemleitungen.";
+        t.remedy = modemLines;
+    } else if (starts("not a serial device")) {
+        t.what += "Das Gerät ist keine serielle Schnittstelle.";
+        t.remedy = "Den Eintrag " + name + portsConf + " prüfen.";
+    } else if (starts("baud rate ") && notSupported != std::string::npos) {
+        t.what += "Die Leitung kann nicht auf " + reason.substr(10, notSupported - 10) + " Baud gestellt werden.";
+        t.remedy = "BaudRate" + link + " ändern.";
+    } else {
+        t.what += reason;
+    }
+    return t;
+}
+
 }  // namespace plat

@@ -16,4 +16,12 @@ void clearPortFailure(const std::string& name);
 // The last recorded failure of port `name`, empty when there is none.
 std::string portFailure(const std::string& name);
 
+// A failure line as the user reads it, in German (UTF-8): what happened
+// ("COM4 (/dev/ttyUSB0): Das Gerät ist belegt.") and what helps (empty for a
+// reason without a known remedy); both empty without a failure.
+struct PortFailureText {
+    std::string what, remedy;
+};
+PortFailureText describePortFailure(const std::string& name, const std::string& failure);
+
 }  // namespace plat
